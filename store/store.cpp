@@ -826,6 +826,15 @@ void WorkArea::clearScopes() {
     scopeBottom_.reset();
 }
 
+WorkArea::Cursor WorkArea::cursor() const { return Cursor{order_, view_->recno, eof_, scopeTop_, scopeBottom_}; }
+
+void WorkArea::restore(const Cursor& c) {
+    setOrder(c.order);
+    scopeTop_ = c.scopeTop;
+    scopeBottom_ = c.scopeBottom;
+    go(c.eof ? 0 : c.recno);
+}
+
 void WorkArea::setFilter(std::string_view condition) {
     Expr e = compile(condition);
     if (e.type() != Type::Logic)

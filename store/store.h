@@ -76,6 +76,17 @@ public:
     void setScopeTop(const Value& v);
     void setScopeBottom(const Value& v);
     void clearScopes();
+    // Where the work area stands: its order, record and scopes. A routine that walks the
+    // table in another order takes the cursor first and puts it back when it ends, so that
+    // the screen that shares the table finds its voucher, scope and order as it left them.
+    struct Cursor {
+        int order = 0;
+        std::uint32_t recno = 0;
+        bool eof = true;
+        std::optional<std::string> scopeTop, scopeBottom;
+    };
+    Cursor cursor() const;
+    void restore(const Cursor& c);
     void setFilter(std::string_view condition);
     void setFilter(std::function<bool()> condition);
     void clearFilter();
