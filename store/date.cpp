@@ -1,6 +1,9 @@
 #include "store/date.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "store/error.h"
 
 namespace store {
 namespace {
@@ -64,13 +67,12 @@ Date Date::fromText(std::string_view text, int epoch) {
     std::string_view ds = trim(text.substr(0, p1)), ms = trim(text.substr(p1 + 1, p2 - p1 - 1)),
                      ys = trim(text.substr(p2 + 1));
     if (!allDigits(ds) || !allDigits(ms) || !allDigits(ys) || ds.size() > 2 || ms.size() > 2) return Date();
+    if (ys.size() != 4 && ys.size() > 2) return Date();
     int y = toInt(ys);
     if (ys.size() <= 2) {
         int century = epoch / 100 * 100;
         y += century;
         if (y < epoch) y += 100;
-    } else if (ys.size() != 4) {
-        return Date();
     }
     return fromYmd(y, toInt(ms), toInt(ds)).value_or(Date());
 }
@@ -132,7 +134,18 @@ std::string Date::dtos() const {
     return s;
 }
 
-Date Date::addDays(int n) const { return isEmpty() ? *this : Date(days_ + n); }
+Date Date::addDays(int n) const { return addDays(static_cast<long long>(n)); }
+
+Date Date::addDays(long long n) const {
+    if (isEmpty()) return *this;
+    // The calendar of the tables runs from 0001-01-01 to 9999-12-31.
+    static const std::int64_t first = daysFromCivil(1, 1, 1), last = daysFromCivil(9999, 12, 31);
+    std::int64_t d = static_cast<std::int64_t>(days_) + std::max<long long>(std::min<long long>(n, 1LL << 40), -(1LL << 40));
+    if (d < first || d > last)
+        throw StoreError(ErrorKind::Overflow, "La fecha " + toText() + " más " + std::to_string(n) +
+                                                  " días cae fuera del calendario");
+    return Date(static_cast<std::int32_t>(d));
+}
 
 int Date::daysSince(const Date& other) const {
     if (isEmpty() || other.isEmpty()) return 0;

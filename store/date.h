@@ -31,6 +31,8 @@ public:
 
     // Whole-day arithmetic; the empty date stays empty.
     Date addDays(int n) const;
+    // Throws StoreError(Overflow) when the result falls outside 0001-01-01..9999-12-31.
+    Date addDays(long long n) const;
     // Days from `other` to this date (0 when either is empty).
     int daysSince(const Date& other) const;
     // Day serial of the 1900 date system used by spreadsheets (1 = 1900-01-01,

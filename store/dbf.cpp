@@ -22,6 +22,12 @@ namespace {
 
 constexpr std::size_t kReadAheadBytes = 64 * 1024;
 constexpr auto kSharedCacheLife = std::chrono::milliseconds(100);
+// Language-driver mark of header byte 29 for the Windows-1252 code page, in which
+// the tables hold their texts.
+constexpr unsigned char kWindows1252 = 0x03;
+// Widest number field and most decimals a table may declare (what the decimal
+// arithmetic carries exactly).
+constexpr int kMaxNumWidth = 20;
 
 
 void stampToday(unsigned char* p) {
@@ -51,7 +57,7 @@ std::string validName(const FieldDef& f) {
             if (f.length < 1 || f.length > 65535) return "ancho de texto fuera de rango";
             break;
         case Type::Num:
-            if (f.length < 1 || f.length > 20) return "ancho numérico fuera de rango (1 a 20)";
+            if (f.length < 1 || f.length > kMaxNumWidth) return "ancho numérico fuera de rango (1 a 20)";
             if (f.decimals < 0 || (f.decimals > 0 && f.decimals > f.length - 2)) return "decimales fuera de rango";
             break;
         case Type::Date:
@@ -187,6 +193,7 @@ void DbfFile::create(const std::string& path, const std::vector<FieldDef>& field
     if (recLen > 65535) throw StoreError(ErrorKind::Usage, "Registro demasiado largo para " + path);
     h[0] = 0x03;
     stampToday(&h[1]);
+    h[29] = kWindows1252;  // the language driver: readers decode the texts without being told
     put32(&h[4], 0);
     put16(&h[8], static_cast<std::uint32_t>(32 + 32 * fields.size() + 1));
     put16(&h[10], recLen);
@@ -252,13 +259,31 @@ void DbfFile::ioError(const char* what) const {
     throw StoreError(ErrorKind::Io, msg);
 }
 
+void DbfFile::damaged(const std::string& what) const {
+    throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: " + what);
+}
+
+// Every length, count and descriptor of the header is checked here, once, against
+// the limits of the format and the size of the file: the rest of the store relies
+// on them (field offsets inside the record, number widths and decimals that the
+// decimal arithmetic carries, records that the file holds).
 void DbfFile::readHeader(bool full) {
     unsigned char h[32];
     ssize_t n = readAll(fd_, h, 32, 0);
     if (n < 0) ioError("No se pudo leer");
-    if (n < 32) throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: cabecera incompleta");
+    if (n < 32) damaged("cabecera incompleta");
     if (!full) {
-        count_ = get32(h + 4);
+        std::uint32_t count = get32(h + 4);
+        // Appends write the record before the count, so a sound file always holds
+        // the records its header counts.
+        if (count > count_) {
+            struct stat st;
+            if (::fstat(fd_, &st) != 0) ioError("No se pudo examinar");
+            if (headerLength_ + static_cast<std::uint64_t>(count) * recordLength_ > static_cast<std::uint64_t>(st.st_size))
+                damaged("la cabecera indica " + std::to_string(count) + " registros pero el archivo contiene " +
+                        std::to_string((static_cast<std::uint64_t>(st.st_size) - std::min<std::uint64_t>(st.st_size, headerLength_)) / recordLength_));
+        }
+        count_ = count;
         return;
     }
     if (h[0] != 0x03 && h[0] != 0x83)
@@ -267,11 +292,11 @@ void DbfFile::readHeader(bool full) {
     count_ = get32(h + 4);
     headerLength_ = get16(h + 8);
     recordLength_ = get16(h + 10);
-    if (headerLength_ < 33 + 32 || recordLength_ < 2)
-        throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: longitudes de cabecera inválidas");
+    if (headerLength_ < 33 + 32 || recordLength_ < 2) damaged("longitudes de cabecera inválidas");
     std::vector<unsigned char> desc(headerLength_);
-    if (readAll(fd_, desc.data(), headerLength_, 0) != static_cast<ssize_t>(headerLength_))
-        throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: cabecera truncada");
+    ssize_t got = readAll(fd_, desc.data(), headerLength_, 0);
+    if (got < 0) ioError("No se pudo leer");
+    if (got != static_cast<ssize_t>(headerLength_)) damaged("cabecera truncada");
     fields_.clear();
     std::uint32_t offset = 1;
     std::size_t pos = 32;
@@ -295,25 +320,37 @@ void DbfFile::readHeader(bool full) {
             f.length = static_cast<std::uint16_t>(d[16] | (d[17] << 8));
             f.decimals = 0;
         }
-        if (f.name.empty() || f.length == 0)
-            throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: descriptor de campo inválido");
+        if (f.name.empty() || f.length == 0) damaged("descriptor de campo inválido");
+        std::string why;
+        switch (f.type) {
+            case Type::Num:
+                if (f.length > kMaxNumWidth) why = "ancho " + std::to_string(f.length);
+                else if (f.decimals > 0 && f.decimals >= f.length) why = std::to_string(f.decimals) + " decimales";
+                break;
+            case Type::Date:
+                if (f.length != 8) why = "ancho de fecha " + std::to_string(f.length);
+                break;
+            case Type::Logic:
+                if (f.length != 1) why = "ancho de lógico " + std::to_string(f.length);
+                break;
+            case Type::Char: break;
+        }
+        if (!why.empty()) damaged("el campo " + f.name + " declara un " + why + " imposible");
+        if (offset + f.length > recordLength_) damaged("los campos no caben en el largo de registro");
         f.offset = static_cast<std::uint16_t>(offset);
         offset += f.length;
         fields_.push_back(f);
     }
-    if (fields_.empty() || pos >= headerLength_ || desc[pos] != 0x0D)
-        throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: falta el fin de la lista de campos");
+    if (fields_.empty() || pos >= headerLength_ || desc[pos] != 0x0D) damaged("falta el fin de la lista de campos");
     if (offset != recordLength_)
-        throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: la longitud de registro (" +
-                                                 std::to_string(recordLength_) + ") no coincide con sus campos (" +
-                                                 std::to_string(offset) + ")");
+        damaged("la longitud de registro (" + std::to_string(recordLength_) + ") no coincide con sus campos (" +
+                std::to_string(offset) + ")");
     struct stat st;
     if (::fstat(fd_, &st) != 0) ioError("No se pudo examinar");
     std::uint64_t need = headerLength_ + static_cast<std::uint64_t>(count_) * recordLength_;
     if (static_cast<std::uint64_t>(st.st_size) < need)
-        throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: la cabecera indica " +
-                                                 std::to_string(count_) + " registros pero el archivo contiene " +
-                                                 std::to_string((st.st_size - headerLength_) / recordLength_));
+        damaged("la cabecera indica " + std::to_string(count_) + " registros pero el archivo contiene " +
+                std::to_string((static_cast<std::uint64_t>(st.st_size) - std::min<std::uint64_t>(st.st_size, headerLength_)) / recordLength_));
     blank_.assign(recordLength_, ' ');
 }
 
@@ -365,8 +402,7 @@ void DbfFile::read(std::uint32_t recno, char* buf, bool fresh) {
     std::uint32_t got = static_cast<std::uint32_t>(n / recordLength_);
     if (got == 0) {
         cacheCount_ = 0;
-        throw StoreError(ErrorKind::Damaged, "La tabla " + path_ + " está dañada: falta el registro " +
-                                                 std::to_string(recno));
+        damaged("falta el registro " + std::to_string(recno));
     }
     cacheFirst_ = recno;
     cacheCount_ = got;
@@ -381,7 +417,7 @@ void DbfFile::unmap() {
 }
 
 const char* DbfFile::peek(std::uint32_t recno) {
-    if (recno == 0 || mapFailed_) return nullptr;
+    if (recno == 0 || mapFailed_ || intercepting()) return nullptr;
     std::size_t end = headerLength_ + static_cast<std::size_t>(recno) * recordLength_;
     if (end > mapLength_) {
         // the file grew (our appends or another workstation's): map it again
@@ -399,9 +435,17 @@ const char* DbfFile::peek(std::uint32_t recno) {
     return map_ + headerLength_ + static_cast<std::size_t>(recno - 1) * recordLength_;
 }
 
-void DbfFile::write(std::uint32_t recno, const char* buf) {
+void DbfFile::write(std::uint32_t recno, const char* buf) { write(recno, buf, nullptr); }
+
+void DbfFile::write(std::uint32_t recno, const char* buf, const char* before) {
     off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(recno - 1) * recordLength_;
-    if (!writeAll(fd_, buf, recordLength_, at)) ioError("No se pudo grabar en");
+    if (!writeAll(fd_, buf, recordLength_, at)) {
+        // Part of the record may have reached the disk: put back what it held.
+        int err = errno;
+        if (before) writeAll(fd_, before, recordLength_, at);
+        errno = err;
+        ioError("No se pudo grabar en");
+    }
     if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
         std::memcpy(cache_.data() + static_cast<std::size_t>(recno - cacheFirst_) * recordLength_, buf, recordLength_);
     modified_ = true;
@@ -414,7 +458,9 @@ void DbfFile::writeCount(std::uint32_t n) {
     if (!writeAll(fd_, h, 7, 1)) ioError("No se pudo grabar la cabecera de");
 }
 
-std::uint32_t DbfFile::append(const char* buf) {
+std::uint32_t DbfFile::append(const char* buf) { return append(buf, false); }
+
+std::uint32_t DbfFile::append(const char* buf, bool lockNew) {
     bool locked = false;
     if (shared()) {
         // The header lock is held only for the moment of an append; wait briefly for it.
@@ -423,9 +469,20 @@ std::uint32_t DbfFile::append(const char* buf) {
             if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         if (!locked) return 0;
-        readHeader(false);
+        try {
+            readHeader(false);
+        } catch (...) {
+            lock::unlock(fd_, lock::kBase, 1);
+            throw;
+        }
     }
     std::uint32_t recno = count_ + 1;
+    // The new record's lock is taken before anything is written: when another
+    // workstation holds it (its file lock covers every record), nothing is appended.
+    if (lockNew && !lockRecord(recno)) {
+        if (locked) lock::unlock(fd_, lock::kBase, 1);
+        return 0;
+    }
     std::vector<char> out(recordLength_ + 1);
     std::memcpy(out.data(), buf, recordLength_);
     out[recordLength_] = 0x1A;
@@ -440,11 +497,15 @@ std::uint32_t DbfFile::append(const char* buf) {
     }
     if (!ok) {
         int err = errno;
-        // Leave the file as it was: drop the partial record, keep the end marker.
-        if (::ftruncate(fd_, at) == 0) {
+        // Leave the file as it was: drop the partial record, keep the end marker and the count.
+        if (truncateTo(fd_, at)) {
             char eof = 0x1A;
             writeAll(fd_, &eof, 1, at);
         }
+        unsigned char c[4];
+        put32(c, count_);
+        writeAll(fd_, c, 4, 4);
+        if (lockNew) unlockRecord(recno);
         if (locked) lock::unlock(fd_, lock::kBase, 1);
         errno = err;
         ioError("No se pudo agregar un registro a");
@@ -459,7 +520,7 @@ void DbfFile::truncate(std::uint32_t n) {
     unmap();  // what lay past the new end must not be read through the map
     off_t end = static_cast<off_t>(headerLength_) + static_cast<off_t>(n) * recordLength_;
     char eof = 0x1A;
-    if (!writeAll(fd_, &eof, 1, end) || ::ftruncate(fd_, end + 1) != 0) ioError("No se pudo recortar");
+    if (!writeAll(fd_, &eof, 1, end) || !truncateTo(fd_, end + 1)) ioError("No se pudo recortar");
     writeCount(n);
     count_ = n;
     cacheCount_ = 0;
@@ -474,7 +535,58 @@ void DbfFile::touchDate() {
 
 void DbfFile::sync() {
     if (modified_) touchDate();
-    ::fdatasync(fd_);
+    if (!syncData(fd_)) ioError("No se pudo asegurar en disco");
+}
+
+void DbfFile::keepOnly(const std::vector<std::uint32_t>& keep) {
+    if (shared()) throw StoreError(ErrorKind::Exclusive, "Compactar requiere abrir " + path_ + " en forma exclusiva");
+    // The kept records go to a new file beside the table, which replaces the table
+    // only when it is complete: a failure on the way leaves the table as it was.
+    std::string tmp = path_ + ".pack";
+    int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) ioError("No se pudo crear la copia compactada de");
+    auto fail = [&](const char* what) {
+        int err = errno;
+        ::close(out);
+        ::unlink(tmp.c_str());
+        errno = err;
+        ioError(what);
+    };
+    std::vector<unsigned char> head(headerLength_);
+    ssize_t got = readAll(fd_, head.data(), headerLength_, 0);
+    if (got < 0) fail("No se pudo leer");
+    if (got != static_cast<ssize_t>(headerLength_)) {
+        ::close(out);
+        ::unlink(tmp.c_str());
+        damaged("cabecera truncada");
+    }
+    stampToday(&head[1]);
+    put32(&head[4], static_cast<std::uint32_t>(keep.size()));
+    if (!writeAll(out, head.data(), head.size(), 0)) fail("No se pudo grabar la copia compactada de");
+    std::vector<char> block;
+    constexpr std::size_t kBlock = 64 * 1024;
+    off_t at = headerLength_;
+    std::vector<char> rec(recordLength_);
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+        read(keep[i], rec.data(), true);
+        block.insert(block.end(), rec.begin(), rec.end());
+        if (block.size() >= kBlock || i + 1 == keep.size()) {
+            if (!writeAll(out, block.data(), block.size(), at)) fail("No se pudo grabar la copia compactada de");
+            at += static_cast<off_t>(block.size());
+            block.clear();
+        }
+    }
+    char eof = 0x1A;
+    if (!writeAll(out, &eof, 1, at) || !syncData(out)) fail("No se pudo grabar la copia compactada de");
+    // The new file takes over the exclusive opening before it takes the table's name.
+    if (!lock::tryLock(out, lock::kShareByte, 1, lock::Kind::Write)) fail("No se pudo bloquear la copia compactada de");
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) fail("No se pudo reemplazar");
+    unmap();
+    ::close(fd_);
+    fd_ = out;
+    count_ = static_cast<std::uint32_t>(keep.size());
+    cacheCount_ = 0;
+    modified_ = true;
 }
 
 bool DbfFile::lockRecord(std::uint32_t recno) {

@@ -78,11 +78,21 @@ public:
     // The pointer stays good until the next peek() or truncate().
     const char* peek(std::uint32_t recno);
     void write(std::uint32_t recno, const char* buf);
+    // As write(); when the write fails, the record's former bytes `before` are put
+    // back (part of the new record may have reached the disk) before the error.
+    void write(std::uint32_t recno, const char* buf, const char* before);
     // Appends a record under the header lock and returns its number; 0 when the
-    // header lock could not be had (another workstation is appending).
+    // header lock could not be had (another workstation is appending), or, with
+    // lockNew, when the new record's lock could not be had (another workstation holds
+    // the file lock); nothing is written then. With lockNew the record is left locked.
     std::uint32_t append(const char* buf);
+    std::uint32_t append(const char* buf, bool lockNew);
     // Keeps the first n records (exclusive use only).
     void truncate(std::uint32_t n);
+    // Keeps only the listed records, in that order (exclusive use only). The result
+    // is written beside the table and replaces it whole, so a failure leaves the
+    // table as it was.
+    void keepOnly(const std::vector<std::uint32_t>& keep);
     void dropReadAhead() { cacheCount_ = 0; }
     // Stamps the header with today's date (done when changes are committed).
     void touchDate();
@@ -96,6 +106,7 @@ public:
 
 private:
     void readHeader(bool full);
+    [[noreturn]] void damaged(const std::string& what) const;
     void writeCount(std::uint32_t n);
     [[noreturn]] void ioError(const char* what) const;
 

@@ -1,6 +1,6 @@
 #include "store/decimal.h"
 
-#include <stdexcept>
+#include "store/error.h"
 
 namespace store {
 namespace {
@@ -30,10 +30,13 @@ i128 divRound(i128 a, i128 b) {
 
 i128 magnitude(i128 v) { return v < 0 ? -v : v; }
 
+[[noreturn]] void tooLarge() { throw StoreError(ErrorKind::Overflow, "Número demasiado grande"); }
+
 }  // namespace
 
 Decimal Decimal::fromUnits(std::int64_t units, int scale) {
-    if (scale < 0 || scale > kMaxScale) throw std::invalid_argument("decimal scale out of range");
+    if (scale < 0 || scale > kMaxScale)
+        throw StoreError(ErrorKind::Usage, "Decimales fuera de rango: " + std::to_string(scale));
     Decimal d;
     d.units_ = units;
     d.scale_ = scale;
@@ -43,7 +46,7 @@ Decimal Decimal::fromUnits(std::int64_t units, int scale) {
 // Brings a wide value into 64 bits, giving up decimals (rounded) as needed.
 Decimal Decimal::fromWide(i128 units, int scale) {
     while (scale > kMaxScale || magnitude(units) > kInt64Max) {
-        if (scale == 0) throw std::overflow_error("number too large");
+        if (scale == 0) tooLarge();
         units = divRound(units, 10);
         --scale;
     }
@@ -84,14 +87,14 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     if (!digits) return std::nullopt;
     try {
         return fromWide(neg ? -units : units, scale);
-    } catch (const std::overflow_error&) {
+    } catch (const StoreError&) {
         return std::nullopt;
     }
 }
 
 Decimal Decimal::of(std::string_view text) {
     auto d = parse(text);
-    if (!d) throw std::invalid_argument("not a number: " + std::string(text));
+    if (!d) throw StoreError(ErrorKind::Type, "No es un número: " + std::string(text));
     return *d;
 }
 
@@ -104,6 +107,13 @@ Decimal Decimal::rounded(int decimals) const {
 
 std::string Decimal::toFixed(int decimals) const {
     if (decimals < 0) decimals = 0;
+    // Decimals beyond those the number has are zeros: written as text, so that any
+    // count the caller asks for stays within the 128-bit arithmetic.
+    if (decimals > scale_ && decimals > kMaxScale) {
+        std::string s = toFixed(scale_);
+        if (scale_ == 0) s += '.';
+        return s.append(static_cast<std::size_t>(decimals - scale_), '0');
+    }
     i128 u = units_;
     if (decimals < scale_) u = divRound(u, pow10(scale_ - decimals));
     else u *= pow10(decimals - scale_);
@@ -158,7 +168,7 @@ Decimal operator-(const Decimal& a, const Decimal& b) { return a + (-b); }
 
 Decimal Decimal::operator-() const {
     Decimal d = *this;
-    if (units_ == INT64_MIN) throw std::overflow_error("number too large");
+    if (units_ == INT64_MIN) tooLarge();
     d.units_ = -units_;
     return d;
 }
@@ -178,7 +188,7 @@ Decimal operator/(const Decimal& a, const Decimal& b) {
         i128 den = b.units_;
         if (shift >= 0) {
             if (shift > 36 || magnitude(num) > kWideLimit / pow10(shift)) {
-                if (target == 0) throw std::overflow_error("number too large");
+                if (target == 0) tooLarge();
                 continue;
             }
             num *= pow10(shift);

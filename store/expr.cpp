@@ -1,5 +1,6 @@
 #include "store/expr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,32 @@
 #include "store/error.h"
 
 namespace store {
+namespace {
+
+// Bounds of the expression language, so that no expression, however damaged the
+// header it came from, can exhaust memory or the stack or run for ever:
+// - a text (the expression's own source, any literal, any result) holds at most
+//   kMaxText characters, as xBase texts do;
+// - parentheses, function calls and prefix operators nest at most kMaxNesting deep
+//   (the parser's recursion);
+// - chains of binary operators build trees at most kMaxTreeDepth deep (the
+//   evaluation's recursion);
+// - widths and counts (STR, PADL, PADR, SPACE, REPLICATE) stay within kMaxText, and
+//   day counts within the calendar.
+constexpr std::size_t kMaxText = 65535;
+constexpr int kMaxNesting = 200;
+constexpr int kMaxTreeDepth = 500;
+
+[[noreturn]] void textTooLong(std::size_t n) {
+    throw StoreError(ErrorKind::Overflow,
+                     "Un texto de " + std::to_string(n) + " caracteres supera el máximo de " + std::to_string(kMaxText));
+}
+
+void checkText(std::size_t n) {
+    if (n > kMaxText) textTooLong(n);
+}
+
+}  // namespace
 
 Date systemToday() {
     std::time_t t = std::time(nullptr);
@@ -74,6 +101,7 @@ public:
     virtual Value eval() const = 0;
     virtual void appendKey(std::string& out) const { out += keyBytes(eval(), keyWidth, keyDecimals); }
     Type type;
+    int depth = 1;  // height of the tree below and including this node
     int keyWidth = 10;  // numeric results as keys
     int keyDecimals = 0;
 };
@@ -135,7 +163,9 @@ private:
 
 class ConcatNode : public Expr::Node {
 public:
-    ConcatNode(NodeP a, NodeP b) : Node(Type::Char), a_(std::move(a)), b_(std::move(b)) {}
+    ConcatNode(NodeP a, NodeP b) : Node(Type::Char), a_(std::move(a)), b_(std::move(b)) {
+        depth = 1 + std::max(a_->depth, b_->depth);
+    }
     Value eval() const override {
         std::string s;
         appendKey(s);
@@ -144,6 +174,7 @@ public:
     void appendKey(std::string& out) const override {
         a_->appendKey(out);
         b_->appendKey(out);
+        checkText(out.size());
     }
 
 private:
@@ -152,7 +183,9 @@ private:
 
 class CallNode : public Expr::Node {
 public:
-    CallNode(Type t, std::vector<NodeP> args, Fn fn) : Node(t), args_(std::move(args)), fn_(std::move(fn)) {}
+    CallNode(Type t, std::vector<NodeP> args, Fn fn) : Node(t), args_(std::move(args)), fn_(std::move(fn)) {
+        for (const NodeP& a : args_) depth = std::max(depth, 1 + a->depth);
+    }
     Value eval() const override {
         std::vector<Value> v;
         v.reserve(args_.size());
@@ -168,7 +201,7 @@ private:
 // STR(n, w, d) written straight into a key without building a Value.
 class StrNode : public Expr::Node {
 public:
-    StrNode(NodeP n, int w, int d) : Node(Type::Char), n_(std::move(n)), w_(w), d_(d) {}
+    StrNode(NodeP n, int w, int d) : Node(Type::Char), n_(std::move(n)), w_(w), d_(d) { depth = 1 + n_->depth; }
     Value eval() const override { return Value(strOf(n_->eval().num(), w_, d_)); }
     void appendKey(std::string& out) const override { out += strOf(n_->eval().num(), w_, d_); }
 
@@ -179,7 +212,7 @@ private:
 
 class UpperNode : public Expr::Node {
 public:
-    explicit UpperNode(NodeP a) : Node(Type::Char), a_(std::move(a)) {}
+    explicit UpperNode(NodeP a) : Node(Type::Char), a_(std::move(a)) { depth = 1 + a_->depth; }
     Value eval() const override {
         std::string s;
         appendKey(s);
@@ -197,7 +230,9 @@ private:
 
 class AndOrNode : public Expr::Node {
 public:
-    AndOrNode(bool isAnd, NodeP a, NodeP b) : Node(Type::Logic), and_(isAnd), a_(std::move(a)), b_(std::move(b)) {}
+    AndOrNode(bool isAnd, NodeP a, NodeP b) : Node(Type::Logic), and_(isAnd), a_(std::move(a)), b_(std::move(b)) {
+        depth = 1 + std::max(a_->depth, b_->depth);
+    }
     Value eval() const override {
         bool l = a_->eval().logic();
         if (and_ ? !l : l) return Value(l);
@@ -300,6 +335,21 @@ private:
         toks_.push_back({Tok::End, "fin"});
     }
 
+    // One level deeper in the parser's recursion.
+    struct Nest {
+        explicit Nest(Parser& p) : p_(p) {
+            if (++p_.nesting_ > kMaxNesting) p_.fail("demasiados niveles de anidamiento");
+        }
+        ~Nest() { --p_.nesting_; }
+        Parser& p_;
+    };
+
+    // A node built by a chain of binary operators.
+    NodeP bounded(NodeP n) const {
+        if (n->depth > kMaxTreeDepth) fail("demasiadas operaciones encadenadas");
+        return n;
+    }
+
     const Token& peek() const { return toks_[pos_]; }
     Token take() { return toks_[pos_++]; }
     bool isOp(const char* op) const { return peek().kind == Tok::Op && peek().text == op; }
@@ -319,7 +369,7 @@ private:
             NodeP r = andExpr();
             needType(l, Type::Logic, ".OR.");
             needType(r, Type::Logic, ".OR.");
-            l = std::make_shared<AndOrNode>(false, l, r);
+            l = bounded(std::make_shared<AndOrNode>(false, l, r));
         }
         return l;
     }
@@ -331,12 +381,13 @@ private:
             NodeP r = notExpr();
             needType(l, Type::Logic, ".AND.");
             needType(r, Type::Logic, ".AND.");
-            l = std::make_shared<AndOrNode>(true, l, r);
+            l = bounded(std::make_shared<AndOrNode>(true, l, r));
         }
         return l;
     }
 
     NodeP notExpr() {
+        Nest nest(*this);
         if (peek().kind == Tok::Not) {
             take();
             NodeP a = notExpr();
@@ -397,7 +448,7 @@ private:
             NodeP r = mulExpr();
             if (l->type == Type::Char && r->type == Type::Char) {
                 if (plus) {
-                    l = std::make_shared<ConcatNode>(l, r);
+                    l = bounded(std::make_shared<ConcatNode>(l, r));
                 } else {
                     // a - b: trailing blanks of a move to the end of the result
                     l = call(Type::Char, {l, r}, [](const std::vector<Value>& v) {
@@ -406,6 +457,7 @@ private:
                         while (!a.empty() && a.back() == ' ') a.pop_back();
                         a += v[1].text();
                         a.append(n - std::min(n, a.size() - v[1].text().size()), ' ');
+                        checkText(a.size());
                         return Value(a);
                     });
                 }
@@ -415,7 +467,7 @@ private:
                 });
             } else if (l->type == Type::Date && r->type == Type::Num) {
                 l = call(Type::Date, {l, r}, [plus](const std::vector<Value>& v) {
-                    int d = static_cast<int>(v[1].num().toInt());
+                    long long d = v[1].num().toInt();  // a date out of the calendar is an error
                     return Value(v[0].date().addDays(plus ? d : -d));
                 });
             } else if (!plus && l->type == Type::Date && r->type == Type::Date) {
@@ -424,6 +476,7 @@ private:
             } else {
                 fail(std::string("no se puede operar ") + typeName(l->type) + (plus ? " + " : " - ") + typeName(r->type));
             }
+            bounded(l);
         }
         return l;
     }
@@ -444,11 +497,13 @@ private:
                 Decimal q = Decimal((a / b).toInt());
                 return Value(a - q * b);
             });
+            bounded(l);
         }
         return l;
     }
 
     NodeP unary() {
+        Nest nest(*this);
         if (isOp("-") || isOp("+")) {
             bool neg = take().text == "-";
             NodeP a = unary();
@@ -467,7 +522,7 @@ private:
                 if (!d) fail("número inválido " + t.text);
                 return std::make_shared<Literal>(Value(*d));
             }
-            case Tok::String: return std::make_shared<Literal>(Value(t.text));
+            case Tok::String: checkText(t.text.size()); return std::make_shared<Literal>(Value(t.text));
             case Tok::True: return std::make_shared<Literal>(Value(true));
             case Tok::False: return std::make_shared<Literal>(Value(false));
             case Tok::LParen: {
@@ -517,7 +572,9 @@ private:
     int constInt(const NodeP& n, const std::string& fn) {
         auto lit = std::dynamic_pointer_cast<const Literal>(n);
         if (!lit || lit->type != Type::Num) fail(fn + " requiere un ancho numérico constante");
-        return static_cast<int>(lit->eval().num().toInt());
+        long long v = lit->eval().num().toInt();
+        if (v < 0 || v > static_cast<long long>(kMaxText)) fail(fn + " con un ancho fuera de rango");
+        return static_cast<int>(v);
     }
 
     void arity(const std::string& fn, const std::vector<NodeP>& a, std::size_t lo, std::size_t hi) {
@@ -533,6 +590,12 @@ private:
         auto count = [](const std::vector<Value>& v, std::size_t i) {
             long long n = v[i].num().toInt();
             return n < 0 ? std::size_t(0) : static_cast<std::size_t>(n);
+        };
+        // A width or count that makes a text: at most kMaxText.
+        auto width = [count](const std::vector<Value>& v, std::size_t i) {
+            std::size_t n = count(v, i);
+            checkText(n);
+            return n;
         };
         if (fn == "STR") {
             arity(fn, a, 1, 3);
@@ -582,15 +645,19 @@ private:
         if (fn == "SPACE") {
             arity(fn, a, 1, 1);
             numArg(0);
-            return call(Type::Char, a, [count](const std::vector<Value>& v) { return Value(std::string(count(v, 0), ' ')); });
+            return call(Type::Char, a, [width](const std::vector<Value>& v) { return Value(std::string(width(v, 0), ' ')); });
         }
         if (fn == "REPLICATE") {
             arity(fn, a, 2, 2);
             textArg(0);
             numArg(1);
             return call(Type::Char, a, [count](const std::vector<Value>& v) {
+                const std::string& piece = v[0].text();
+                std::size_t times = piece.empty() ? 0 : count(v, 1);
+                if (times > 0 && piece.size() > kMaxText / times) textTooLong(piece.size() * std::min(times, kMaxText + 1));
                 std::string s;
-                for (std::size_t i = 0; i < count(v, 1); ++i) s += v[0].text();
+                s.reserve(piece.size() * times);
+                for (std::size_t i = 0; i < times; ++i) s += piece;
                 return Value(s);
             });
         }
@@ -635,9 +702,9 @@ private:
             textArg(0);
             numArg(1);
             bool right = fn == "PADR";
-            return call(Type::Char, a, [right, count](const std::vector<Value>& v) {
+            return call(Type::Char, a, [right, width](const std::vector<Value>& v) {
                 std::string s = v[0].text();
-                std::size_t n = count(v, 1);
+                std::size_t n = width(v, 1);
                 if (s.size() >= n) return Value(right ? s.substr(0, n) : s.substr(s.size() - n));
                 return Value(right ? s + std::string(n - s.size(), ' ') : std::string(n - s.size(), ' ') + s);
             });
@@ -692,7 +759,8 @@ private:
             numArg(0);
             numArg(1);
             return call(Type::Num, a, [](const std::vector<Value>& v) {
-                return Value(v[0].num().rounded(static_cast<int>(v[1].num().toInt())));
+                long long d = v[1].num().toInt();
+                return Value(v[0].num().rounded(static_cast<int>(std::clamp<long long>(d, 0, Decimal::kMaxScale))));
             });
         }
         if (fn == "YEAR" || fn == "MONTH" || fn == "DAY") {
@@ -729,6 +797,7 @@ private:
     const ExprContext& ctx_;
     std::vector<Token> toks_;
     std::size_t pos_ = 0;
+    int nesting_ = 0;
 };
 
 }  // namespace
@@ -738,6 +807,9 @@ Expr Expr::compile(std::string_view text, const ExprContext& ctx) {
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
     if (t.empty())
         throw StoreError(ErrorKind::Expression, "Expresión vacía en " + ctx.where());
+    if (text.size() > kMaxText)
+        throw StoreError(ErrorKind::Expression, "Expresión de " + std::to_string(text.size()) + " caracteres en " +
+                                                    ctx.where() + ": el máximo es " + std::to_string(kMaxText));
     Expr e;
     e.text_ = std::string(text);
     Parser p(text, ctx);

@@ -1,5 +1,6 @@
 // Whole reads and writes at a position, and little-endian fields, for the table
-// and index files.
+// and index files. Every read, write and truncation of the store passes here, so
+// that tests can make one of them fail (store/faults.h).
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +18,13 @@ ssize_t readAll(int fd, void* data, std::size_t n, off_t at);
 inline bool readExactly(int fd, void* data, std::size_t n, off_t at) {
     return readAll(fd, data, n, at) == static_cast<ssize_t>(n);
 }
+// Sets the file's length; false (errno set) on an error. Counted as a write.
+bool truncateTo(int fd, off_t length);
+// Flushes the file's data to the disk; false (errno set) on an error. Counted as a write.
+bool syncData(int fd);
+// True while a test fault is armed: reads that the seam cannot see (a memory map)
+// must then go through readAll.
+bool intercepting();
 
 inline std::uint16_t get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t get32(const unsigned char* p) {

@@ -86,7 +86,7 @@ private:
 void NtxIndex::build(const std::string& path, const std::string& keyExpr, const std::string& forExpr,
                      std::uint16_t keySize, std::uint16_t keyDec, const std::vector<char>& keys,
                      const std::vector<std::uint32_t>& recnos) {
-    if (keySize == 0 || keySize > 250)
+    if (keySize == 0 || keySize > kMaxKeySize)
         throw StoreError(ErrorKind::Expression, "La clave " + keyExpr + " tiene un largo no admitido (" +
                                                     std::to_string(keySize) + ")");
     if (keyExpr.size() > kMaxExpr || forExpr.size() > kMaxExpr)
@@ -217,9 +217,25 @@ void NtxIndex::damaged(const std::string& what) const {
                                              "); vuelva a generar los índices");
 }
 
+void NtxIndex::ioFailed(const char* what) const {
+    int err = errno;
+    std::string msg = std::string("No se pudo ") + what + " el índice " + path_ + ": " + std::strerror(err);
+    if (err == ENOSPC) msg += " (disco lleno)";
+    throw StoreError(ErrorKind::Io, msg + "; vuelva a generar los índices si el problema persiste");
+}
+
+bool NtxIndex::pageOffset(std::uint32_t off) const {
+    return off != 0 && off % kPageSize == 0 && static_cast<std::uint64_t>(off) + kPageSize <= fileEnd_;
+}
+
+// Every field of the header is checked against the limits of the format and the
+// size of the file before any page is read: key size and decimals, the page layout
+// they imply, the root and the head of the free-page list.
 void NtxIndex::readHeader() {
     unsigned char h[kPageSize];
-    if (!readExactly(fd_, h, kPageSize, 0)) damaged("cabecera incompleta");
+    ssize_t got = readAll(fd_, h, kPageSize, 0);
+    if (got < 0) ioFailed("leer");
+    if (got != static_cast<ssize_t>(kPageSize)) damaged("cabecera incompleta");
     std::uint16_t sig = get16(h);
     if (sig != 0x0006 && sig != 0x0007 && sig != 0x0003 && sig != 0x0004) damaged("firma desconocida");
     version_ = get16(h + 2);
@@ -230,14 +246,19 @@ void NtxIndex::readHeader() {
     keyDec_ = get16(h + 16);
     maxKeys_ = get16(h + 18);
     half_ = get16(h + 20);
-    if (keySize_ == 0 || keySize_ > 250 || itemSize_ != keySize_ + 8 || maxKeys_ < 2 ||
+    if (keySize_ == 0 || keySize_ > kMaxKeySize || itemSize_ != keySize_ + 8 || maxKeys_ < 2 ||
         2u + (maxKeys_ + 1u) * (keySize_ + 10u) > kPageSize)
         damaged("tamaños de clave inválidos");
+    // A numeric key holds its decimals inside its width, and no more than the decimal
+    // arithmetic carries.
+    if (keyDec_ > kMaxKeyDecimals || keyDec_ >= keySize_) damaged("decimales de clave inválidos");
     if (half_ == 0 || half_ > maxKeys_) half_ = maxKeys_ / 2;
     struct stat st;
     if (::fstat(fd_, &st) != 0) damaged("no se puede examinar");
+    if (st.st_size > kMaxFile) damaged("archivo demasiado grande");
     fileEnd_ = static_cast<std::uint32_t>(st.st_size);
-    if (root_ == 0 || root_ % kPageSize || root_ + kPageSize > fileEnd_) damaged("página raíz inválida");
+    if (!pageOffset(root_)) damaged("página raíz inválida");
+    if (freeHead_ != 0 && !pageOffset(freeHead_)) damaged("lista de páginas libres inválida");
     auto text = [&](const unsigned char* p) {
         std::size_t n = 0;
         while (n < kMaxExpr && p[n]) ++n;
@@ -250,7 +271,9 @@ void NtxIndex::readHeader() {
 
 void NtxIndex::refreshIfChanged() {
     unsigned char h[2];
-    if (!readExactly(fd_, h, 2, 2)) damaged("cabecera ilegible");
+    ssize_t got = readAll(fd_, h, 2, 2);
+    if (got < 0) ioFailed("leer");
+    if (got != 2) damaged("cabecera ilegible");
     if (get16(h) != version_) {
         cache_.clear();
         cursor_ = {};
@@ -270,9 +293,14 @@ void NtxIndex::beginUpdate() {
             throw;
         }
     }
+    startEnd_ = fileEnd_;
+    put16(headerBefore_.data(), version_);
+    put32(headerBefore_.data() + 2, root_);
+    put32(headerBefore_.data() + 6, freeHead_);
 }
 
 void NtxIndex::endUpdate() {
+    if (updateDepth_ <= 0) throw StoreError(ErrorKind::Usage, "Fin de actualización sin inicio en el índice " + path_);
     if (--updateDepth_ > 0) return;
     try {
         writeBack();
@@ -283,54 +311,114 @@ void NtxIndex::endUpdate() {
     if (shared_) lock::unlock(fd_, lock::kBase, 1);
 }
 
+void NtxIndex::cancelUpdate() {
+    if (updateDepth_ <= 0) return;
+    updateDepth_ = 1;
+    abandonUpdate();
+}
+
 // After a failed change the cached pages may be half changed: drop them, release the
 // lock and read the header again, so that the next reader sees the file as it is.
 void NtxIndex::abandonUpdate() {
-    cache_.clear();
-    dirty_.clear();
-    cursor_ = {};
-    --updateDepth_;
+    dropChanges();
+    if (updateDepth_ > 0) --updateDepth_;
     if (updateDepth_ == 0 && shared_) lock::unlock(fd_, lock::kBase, 1);
     readHeader();
 }
 
+void NtxIndex::dropChanges() {
+    cache_.clear();
+    dirty_.clear();
+    before_.clear();
+    taken_.clear();
+    cursor_ = {};
+    headerDirty_ = false;
+}
+
+// The changed pages first, the header (root, free list, version) last: readers on
+// other workstations take the new pages only when the version changes. When a write
+// fails, the pages already written get their former bytes back and pages added at
+// the end are cut off, so the file is the index it was before the update.
 void NtxIndex::writeBack() {
-    for (std::uint32_t off : dirty_) {
-        if (!writeAll(fd_, cache_.at(off).data(), kPageSize, off))
-            throw StoreError(ErrorKind::Io, "No se pudo grabar el índice " + path_ + ": " + std::strerror(errno));
+    std::vector<std::uint32_t> written;
+    bool headerWritten = false;
+    auto fail = [&]() {
+        int err = errno;
+        for (std::uint32_t off : written) {
+            auto b = before_.find(off);
+            if (b != before_.end()) writeAll(fd_, b->second.data(), kPageSize, off);
+        }
+        if (headerWritten) writeAll(fd_, headerBefore_.data(), headerBefore_.size(), 2);
+        if (fileEnd_ > startEnd_) truncateTo(fd_, startEnd_);
+        dropChanges();
+        errno = err;
+        try {
+            readHeader();
+        } catch (const StoreError&) {
+        }
+        errno = err;
+        ioFailed("grabar");
+    };
+    std::vector<std::uint32_t> order(dirty_.begin(), dirty_.end());
+    std::sort(order.begin(), order.end());
+    for (std::uint32_t off : order) {
+        written.push_back(off);  // a short write changes part of the page
+        if (!writeAll(fd_, cache_.at(off).data(), kPageSize, off)) fail();
     }
     bool any = !dirty_.empty() || headerDirty_;
     dirty_.clear();
+    before_.clear();
+    taken_.clear();
     if (!any) return;
     ++version_;
     unsigned char h[10];
     put16(h, version_);
     put32(h + 2, root_);
     put32(h + 6, freeHead_);
-    if (!writeAll(fd_, h, sizeof h, 2))
-        throw StoreError(ErrorKind::Io, "No se pudo grabar el índice " + path_ + ": " + std::strerror(errno));
+    if (!writeAll(fd_, h, sizeof h, 2)) {
+        // Part of the header may have reached the disk: it gets its former bytes back too.
+        headerWritten = true;
+        fail();
+    }
     headerDirty_ = false;
 }
 
 // ---------------------------------------------------------------- pages
 
+// A page as the file holds it, unchecked (free pages hold only a link).
+NtxIndex::Page NtxIndex::rawPage(std::uint32_t off) {
+    if (!pageOffset(off)) damaged("referencia a página " + std::to_string(off));
+    Page p;
+    ssize_t got = readAll(fd_, p.data(), kPageSize, off);
+    if (got < 0) ioFailed("leer");
+    if (got != static_cast<ssize_t>(kPageSize)) damaged("página " + std::to_string(off) + " ilegible");
+    return p;
+}
+
+// A tree page, checked when it is read: its key count and item positions lie inside
+// the page, and it is a leaf (no children) or a branch with keys and a child for
+// every slot. Everything that walks the tree relies on this.
 const NtxIndex::Page& NtxIndex::page(std::uint32_t off) {
     auto it = cache_.find(off);
     if (it != cache_.end()) return it->second;
-    if (off == 0 || off % kPageSize || off + kPageSize > fileEnd_) damaged("referencia a página " + std::to_string(off));
-    Page p;
-    if (!readExactly(fd_, p.data(), kPageSize, off)) damaged("página " + std::to_string(off) + " ilegible");
+    Page p = rawPage(off);
+    const std::string where = "página " + std::to_string(off);
     int n = get16(p.data());
-    if (n > maxKeys_) damaged("página " + std::to_string(off) + " con demasiadas claves");
+    if (n > maxKeys_) damaged(where + " con demasiadas claves");
     for (int i = 0; i <= n; ++i) {
         std::uint32_t o = get16(p.data() + 2 + 2 * i);
-        if (o < 2 || o + itemSize_ > kPageSize) damaged("página " + std::to_string(off) + " con posiciones inválidas");
+        if (o < 2 + 2u * (n + 1u) || o + itemSize_ > kPageSize) damaged(where + " con posiciones inválidas");
     }
+    int zeros = 0;
+    for (int i = 0; i <= n; ++i) zeros += get32(p.data() + get16(p.data() + 2 + 2 * i)) == 0;
+    if (zeros != 0 && zeros != n + 1) damaged(where + " mezcla hojas y ramas");
+    if (zeros == 0 && n == 0) damaged(where + " es una rama sin claves");
     return cache_.emplace(off, p).first->second;
 }
 
 NtxIndex::Page& NtxIndex::pageForWrite(std::uint32_t off) {
-    page(off);
+    const Page& p = page(off);
+    if (!dirty_.count(off) && !before_.count(off) && off < startEnd_) before_.emplace(off, p);
     dirty_.insert(off);
     return cache_.at(off);
 }
@@ -346,11 +434,29 @@ void NtxIndex::copyEntry(const Page& p, int i, IndexPos& out) const {
     out.recno = rec(p, i);
 }
 
+// A free page holds the link to the next free page in its first four bytes and
+// nothing else.
+bool NtxIndex::freeLink(const Page& p, std::uint32_t& next) const {
+    next = get32(p.data());
+    for (std::size_t i = 4; i < kPageSize; ++i)
+        if (p[i] != 0) return false;
+    return next == 0 || pageOffset(next);
+}
+
 std::uint32_t NtxIndex::allocPage() {
     std::uint32_t off;
     if (freeHead_ != 0) {
+        // A damaged list could hand out a page that the tree still uses: take only
+        // pages that look free, and each page once.
         off = freeHead_;
-        freeHead_ = get32(page(off).data());
+        if (!pageOffset(off) || !taken_.insert(off).second) damaged("lista de páginas libres inválida");
+        auto cached = cache_.find(off);  // freed earlier in this update, or a tree page: see below
+        Page p = cached != cache_.end() ? cached->second : rawPage(off);
+        std::uint32_t next;
+        if (!freeLink(p, next)) damaged("la página libre " + std::to_string(off) + " no está libre");
+        if (cached == cache_.end() && off < startEnd_) before_.emplace(off, p);
+        freeHead_ = next;
+        cache_[off].fill(0);
     } else {
         if (shared_) {  // another workstation may have grown the file since we looked
             struct stat st;
@@ -367,6 +473,7 @@ std::uint32_t NtxIndex::allocPage() {
 }
 
 void NtxIndex::freePage(std::uint32_t off) {
+    taken_.erase(off);
     Page& p = pageForWrite(off);
     p.fill(0);
     put32(p.data(), freeHead_);
@@ -434,7 +541,7 @@ void NtxIndex::searchHeld(Pred atOrAfter, IndexPos* firstTrue, bool* haveFirst, 
     Cursor first, last;
     std::uint32_t off = root_;
     for (int depth = 0; off != 0; ++depth) {
-        if (depth > 64) damaged("ciclo entre páginas");
+        if (depth > kMaxDepth) damaged("ciclo entre páginas");
         const Page& p = page(off);
         int lo = 0, hi = count(p);
         while (lo < hi) {
@@ -547,6 +654,14 @@ int NtxIndex::comparePos(const IndexPos& e, const std::string& key, std::uint32_
 
 // ---------------------------------------------------------------- update
 
+// One more page on the way down from the root: the walk must not come back to a
+// page it has passed (a cycle) nor go deeper than any sound tree does.
+void NtxIndex::enter(const std::vector<Step>& path, std::uint32_t off) const {
+    if (path.size() >= static_cast<std::size_t>(kMaxDepth)) damaged("ciclo entre páginas");
+    for (const Step& s : path)
+        if (s.page == off) damaged("ciclo entre páginas");
+}
+
 void NtxIndex::insert(const char* key, std::uint32_t recno) {
     beginUpdate();
     cursor_ = {};
@@ -554,7 +669,7 @@ void NtxIndex::insert(const char* key, std::uint32_t recno) {
         std::vector<Step> path;
         std::uint32_t off = root_;
         for (;;) {
-            if (path.size() > 64) damaged("ciclo entre páginas");
+            enter(path, off);
             const Page& p = page(off);
             int lo = 0, hi = count(p);
             while (lo < hi) {
@@ -625,7 +740,7 @@ bool NtxIndex::remove(const char* key, std::uint32_t recno) {
         std::vector<Step> path;
         std::uint32_t off = root_;
         while (off != 0) {
-            if (path.size() > 64) damaged("ciclo entre páginas");
+            enter(path, off);
             const Page& p = page(off);
             int lo = 0, hi = count(p);
             while (lo < hi) {
@@ -654,6 +769,7 @@ bool NtxIndex::remove(const char* key, std::uint32_t recno) {
                 // Replace with the predecessor, the last entry of the left subtree's rightmost leaf.
                 std::uint32_t down = node.kids[hit.index];
                 for (;;) {
+                    enter(path, down);
                     const Page& p = page(down);
                     path.push_back({down, count(p)});
                     std::uint32_t k = kid(p, count(p));
@@ -661,6 +777,7 @@ bool NtxIndex::remove(const char* key, std::uint32_t recno) {
                     down = k;
                 }
                 Node leaf = decode(down);
+                if (leaf.n == 0) damaged("hoja vacía bajo una rama");
                 std::memcpy(node.keys.data() + std::size_t(hit.index) * keySize_,
                             leaf.keys.data() + std::size_t(leaf.n - 1) * keySize_, keySize_);
                 node.recs[hit.index] = leaf.recs[leaf.n - 1];
@@ -695,6 +812,7 @@ void NtxIndex::rebalance(std::vector<Step>& path) {
         if (idx > 0) {
             std::uint32_t leftOff = parent.kids[idx - 1];
             Node left = decode(leftOff);
+            if (left.leaf() != node.leaf()) damaged("hojas a distinta profundidad");
             if (left.n > half_) {  // borrow through the parent from the left sibling
                 node.keys.insert(node.keys.begin(), keyOf(parent, idx - 1), keyOf(parent, idx));
                 node.recs.insert(node.recs.begin(), parent.recs[idx - 1]);
@@ -715,6 +833,7 @@ void NtxIndex::rebalance(std::vector<Step>& path) {
         if (idx < parent.n) {
             std::uint32_t rightOff = parent.kids[idx + 1];
             Node right = decode(rightOff);
+            if (right.leaf() != node.leaf()) damaged("hojas a distinta profundidad");
             if (right.n > half_) {  // borrow from the right sibling
                 node.keys.insert(node.keys.end(), keyOf(parent, idx), keyOf(parent, idx + 1));
                 node.recs.push_back(parent.recs[idx]);
@@ -733,10 +852,13 @@ void NtxIndex::rebalance(std::vector<Step>& path) {
             }
         }
         // Merge with a sibling: left part + separator + right part.
+        if (parent.n == 0) damaged("rama sin claves");
         int sep = idx > 0 ? idx - 1 : idx;
         std::uint32_t leftOff = parent.kids[sep], rightOff = parent.kids[sep + 1];
         Node left = sep == idx ? node : decode(leftOff);
         Node right = sep == idx ? decode(rightOff) : node;
+        if (left.leaf() != right.leaf()) damaged("hojas a distinta profundidad");
+        if (left.n + 1 + right.n > maxKeys_) damaged("páginas con más claves de las que caben");
         left.keys.insert(left.keys.end(), keyOf(parent, sep), keyOf(parent, sep + 1));
         left.recs.push_back(parent.recs[sep]);
         left.keys.insert(left.keys.end(), right.keys.begin(), right.keys.end());
@@ -792,6 +914,7 @@ std::vector<IndexPos> NtxIndex::verify() {
             if (k != 0) {
                 if (!seen.insert(k).second) damaged("página " + std::to_string(k) + " referida dos veces");
                 int depth = f.depth + 1;
+                if (depth > kMaxDepth) damaged("árbol demasiado profundo");
                 stack.push_back({k, 0, depth, false});
             }
             continue;
@@ -808,6 +931,19 @@ std::vector<IndexPos> NtxIndex::verify() {
         }
         if (++f.i > n) stack.pop_back();
         else f.descended = false;
+    }
+    // The free pages: each a page of the file that the tree does not use, listed
+    // once, holding nothing but its link; the next update takes them for the tree.
+    std::unordered_set<std::uint32_t> free;
+    for (std::uint32_t off = freeHead_; off != 0;) {
+        if (!pageOffset(off)) damaged("lista de páginas libres con la referencia " + std::to_string(off));
+        if (seen.count(off)) damaged("la página libre " + std::to_string(off) + " está en uso en el árbol");
+        if (!free.insert(off).second) damaged("ciclo en la lista de páginas libres");
+        auto cached = cache_.find(off);
+        Page p = cached != cache_.end() ? cached->second : rawPage(off);
+        std::uint32_t next;
+        if (!freeLink(p, next)) damaged("la página libre " + std::to_string(off) + " no está libre");
+        off = next;
     }
     return out;
 }

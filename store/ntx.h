@@ -26,6 +26,11 @@ class NtxIndex {
 public:
     static constexpr std::uint32_t kPageSize = 1024;
     static constexpr std::size_t kMaxExpr = 255;
+    // Limits that every header, page and walk is held to.
+    static constexpr std::uint16_t kMaxKeySize = 256;
+    static constexpr std::uint16_t kMaxKeyDecimals = 18;  // what the decimal arithmetic carries
+    static constexpr int kMaxDepth = 64;                  // far above any sound tree's height
+    static constexpr long long kMaxFile = 0xFFFFFC00LL;   // page offsets are 32-bit
 
     // Writes a new index file from unsorted entries (keys: n * keySize bytes),
     // replacing any file of that name.
@@ -59,12 +64,20 @@ public:
     void insert(const char* key, std::uint32_t recno);
     bool remove(const char* key, std::uint32_t recno);
 
-    // Groups several changes under one lock and one header write.
+    // Groups several changes under one lock and one header write. Nothing reaches
+    // the file before the outermost endUpdate(); when a change inside the group
+    // fails, the group's earlier changes are dropped with it and the group still
+    // ends with endUpdate() or cancelUpdate(). endUpdate() without a beginUpdate()
+    // is a usage error.
     void beginUpdate();
     void endUpdate();
+    // Ends the whole group without writing anything (the file stays as it was).
+    void cancelUpdate();
+    bool updating() const { return updateDepth_ > 0; }
 
-    // Walks the whole tree checking its structure and order; returns the entries
-    // in order. Throws StoreError(Damaged) naming the file on any fault.
+    // Walks the whole tree checking its structure and order, and the free-page
+    // list; returns the entries in order. Throws StoreError(Damaged) naming the file
+    // on any fault.
     std::vector<IndexPos> verify();
 
 private:
@@ -84,6 +97,12 @@ private:
 
     void readHeader();
     void refreshIfChanged();
+    bool pageOffset(std::uint32_t off) const;
+    Page rawPage(std::uint32_t off);
+    bool freeLink(const Page& p, std::uint32_t& next) const;
+    void enter(const std::vector<Step>& path, std::uint32_t off) const;
+    void dropChanges();
+    [[noreturn]] void ioFailed(const char* what) const;
     const Page& page(std::uint32_t off);
     Page& pageForWrite(std::uint32_t off);
     std::uint32_t allocPage();
@@ -122,6 +141,10 @@ private:
     std::uint32_t root_ = 0, freeHead_ = 0, fileEnd_ = 0;
     std::unordered_map<std::uint32_t, Page> cache_;
     std::unordered_set<std::uint32_t> dirty_;
+    std::unordered_map<std::uint32_t, Page> before_;  // changed pages as the file holds them
+    std::unordered_set<std::uint32_t> taken_;         // pages taken from the free list in this update
+    std::uint32_t startEnd_ = 0;                      // the file's end when the update began
+    std::array<unsigned char, 10> headerBefore_{};    // version, root and free list then
     int updateDepth_ = 0;
     Cursor cursor_;  // where the last answer came from
     bool headerDirty_ = false;

@@ -1,3 +1,45 @@
+// The write path of the store: how a changed record and its index entries reach
+// the files, and what survives a failure on the way.
+//
+// Order of writes. A record is written when it is flushed (by any move, lock,
+// commit or close after put/markDeleted/recall/appendBlank). flush() works in
+// three steps:
+//  1. Index changes are prepared: for every attached order whose entry moves, the
+//     index is locked for update (orders taken in file-name order, so that two
+//     workstations never wait on each other) and the old entry is removed and the
+//     new one inserted in the index's page cache only. Every page read on the way
+//     is checked (NtxIndex::page) and every walk is bounded; a damaged index stops
+//     here with a message naming it and asking for the index rebuild, and nothing
+//     has been written: the record on disk is as it was and the screen's copy is
+//     read again from it.
+//  2. The record is written in one piece. If the disk refuses it, the former bytes
+//     are put back (a short write may have changed part of the record), the
+//     prepared index changes are dropped, and the error names the table.
+//  3. Each index writes its changed pages, then its header (root, free list,
+//     version). If the disk refuses, that index puts back the pages it had written
+//     and cuts off pages it had added, so it stays the sound tree it was, missing
+//     only this record's change; the error names it and asks for the rebuild.
+// Appends write the record and the end-of-file mark before the new count in the
+// header, under the header lock; a failed append truncates what it added and puts
+// the count back. Pack writes the kept records to a new file that replaces the
+// table only when complete; an index rebuild writes a new index file the same way.
+//
+// What another workstation sees if this process dies between the steps: after 1,
+// nothing (the index changes were only in memory; the index lock goes with the
+// process). Between 2 and 3: the new record with the old index entry, or none; its
+// reads of the index stay sound, a seek may miss the record or find it under its
+// old key, and skip goes on from the entry it stands on. During 3: pages are
+// written before the header and readers take new pages only when the header's
+// version changes, but a page written half way leaves a damaged index.
+//
+// What the check catches (qrx-dbf check, checkOrder): an index whose tree is not
+// sound (page layout, key counts, mixed or uneven leaves, cycles, pages used twice,
+// keys out of order), whose free-page list is not sound (pages outside the file,
+// pages the tree uses, cycles, pages that are not blank), or whose entries differ
+// from the keys of the table's records. What the rebuild repairs (qrx-dbf index,
+// createIndex, pack): everything in an index, which it writes anew from the table.
+// Nothing repairs a table record that the disk lost; the store never leaves one
+// half-written by its own doing.
 #include "store/store.h"
 
 #include <dirent.h>
@@ -286,7 +328,7 @@ void WorkArea::createIndex(const std::string& path, std::string_view key, std::s
     std::memcpy(scan.data(), dbf_->blankRecord().data(), scan.size());
     k.appendKey(kb);
     std::size_t keySize = kb.size();
-    if (keySize == 0 || keySize > 250) {
+    if (keySize == 0 || keySize > NtxIndex::kMaxKeySize) {
         view_->data = saved;
         throw StoreError(ErrorKind::Expression, "La clave '" + std::string(key) + "' de " + file +
                                                     " tiene un largo no admitido (" + std::to_string(keySize) + ")");
@@ -460,6 +502,7 @@ void WorkArea::requireExclusive(const char* what) const {
 
 void WorkArea::captureOldKeys() {
     if (dirty_) return;
+    oldImage_.assign(rec_, rec_ + dbf_->recordLength());
     oldKeys_.resize(orders_.size());
     oldIn_.resize(orders_.size());
     for (std::size_t i = 0; i < orders_.size(); ++i) {
@@ -489,28 +532,68 @@ void WorkArea::recall() {
     dirty_ = true;
 }
 
-// Writes the current record and brings every order up to date with it.
+// Writes the current record and brings every order up to date with it, in the
+// three steps described at the top of this file.
 void WorkArea::flush() {
     if (!dirty_) return;
     dirty_ = false;
     posValid_ = false;  // the record's keys may have moved: go on from its new keys
-    dbf_->write(view_->recno, buf_.data());
-    for (std::size_t i = 0; i < orders_.size(); ++i) {
-        Order& o = orders_[i];
-        bool now = inOrder(o);
-        std::string key = now ? keyOf(o) : std::string();
-        bool before = oldIn_[i] != 0;
-        if (before == now && (!now || key == oldKeys_[i])) continue;
-        o.index->beginUpdate();
-        try {
-            if (before) o.index->remove(oldKeys_[i].data(), view_->recno);
-            if (now) o.index->insert(key.data(), view_->recno);
-        } catch (...) {
-            o.index->endUpdate();
-            throw;
+    const std::uint32_t recno = view_->recno;
+    struct Change {
+        Order* order;
+        bool before, now;
+        std::string key;
+    };
+    std::vector<Change> changes;
+    std::size_t begun = 0;
+    auto dropAll = [&] {
+        for (std::size_t k = 0; k < begun; ++k) {
+            try {
+                changes[k].order->index->cancelUpdate();
+            } catch (...) {
+                // the index could not be read again; its next use says so
+            }
         }
-        o.index->endUpdate();
+        try {
+            load(recno, true);  // show the record as the file holds it
+        } catch (...) {
+            setPhantom();
+        }
+    };
+    try {
+        for (std::size_t i = 0; i < orders_.size(); ++i) {
+            Order& o = orders_[i];
+            bool now = inOrder(o);
+            std::string key = now ? keyOf(o) : std::string();
+            bool before = oldIn_[i] != 0;
+            if (before == now && (!now || key == oldKeys_[i])) continue;
+            changes.push_back({&o, before, now, std::move(key)});
+        }
+        std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+            return a.order->name != b.order->name ? a.order->name < b.order->name
+                                                  : a.order->index->path() < b.order->index->path();
+        });
+        for (Change& c : changes) {
+            std::size_t i = static_cast<std::size_t>(c.order - orders_.data());
+            c.order->index->beginUpdate();
+            ++begun;
+            if (c.before) c.order->index->remove(oldKeys_[i].data(), recno);
+            if (c.now) c.order->index->insert(c.key.data(), recno);
+        }
+        dbf_->write(recno, buf_.data(), oldImage_.size() == buf_.size() ? oldImage_.data() : nullptr);
+    } catch (...) {
+        dropAll();
+        throw;
     }
+    std::optional<StoreError> failed;
+    for (Change& c : changes) {
+        try {
+            c.order->index->endUpdate();
+        } catch (const StoreError& e) {
+            if (!failed) failed = e;
+        }
+    }
+    if (failed) throw *failed;
 }
 
 void WorkArea::commit() {
@@ -525,16 +608,18 @@ bool WorkArea::appendBlank() {
         for (std::uint32_t r : lockedRecords_) dbf_->unlockRecord(r);
         lockedRecords_.clear();
     }
-    std::uint32_t n = dbf_->append(dbf_->blankRecord().data());
+    // In shared mode the new record is locked before it is written; when another
+    // workstation's file lock stands in the way, nothing is appended.
+    const bool lockNew = shared() && !fileLocked_;
+    std::uint32_t n = dbf_->append(dbf_->blankRecord().data(), lockNew);
     if (n == 0) {
         store_.setNetErr(true);
         return false;
     }
     store_.setNetErr(false);
-    if (shared() && !fileLocked_) {
-        if (dbf_->lockRecord(n)) lockedRecords_.push_back(n);
-    }
+    if (lockNew) lockedRecords_.push_back(n);
     std::memcpy(buf_.data(), dbf_->blankRecord().data(), buf_.size());
+    oldImage_ = dbf_->blankRecord();
     rec_ = view_->data = buf_.data();
     view_->recno = n;
     eof_ = bof_ = false;
@@ -898,15 +983,15 @@ void WorkArea::rebuildOrders() {
 void WorkArea::pack() {
     requireExclusive("Compactar");
     flush();
-    std::uint32_t n = dbf_->recordCount(), w = 0;
+    std::uint32_t n = dbf_->recordCount();
+    std::vector<std::uint32_t> keep;
     std::vector<char> rec(dbf_->recordLength());
     for (std::uint32_t r = 1; r <= n; ++r) {
         dbf_->read(r, rec.data());
-        if (rec[0] == '*') continue;
-        ++w;
-        if (w != r) dbf_->write(w, rec.data());
+        if (rec[0] != '*') keep.push_back(r);
     }
-    dbf_->truncate(w);
+    setPhantom();
+    dbf_->keepOnly(keep);
     setPhantom();
     rebuildOrders();
     goTop();

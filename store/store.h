@@ -195,6 +195,7 @@ private:
     std::function<bool()> filter_;
     std::vector<Relation> relations_;
     bool dirty_ = false;
+    std::string oldImage_;  // the record as the file held it before the pending change
     std::vector<std::string> oldKeys_;
     std::vector<char> oldIn_;
     std::vector<std::uint32_t> lockedRecords_;
