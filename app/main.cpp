@@ -31,6 +31,7 @@
 #include "ui/qt/icons.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/script.h"
+#include "vouchers/operations.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ int runWindows(int argc, char** argv, const Options& o) {
         app::Context ctx;
         ui::connectStore(ctx.store);
         masters::registerOperations(ctx);
+        vouchers::registerOperations(ctx);
         rc = app::MAIN(ctx, o.args);
     }
     output::installPrintService(nullptr);
@@ -146,6 +148,7 @@ int runScript(int argc, char** argv, const Options& o) {
         app::Context ctx;
         ui::connectStore(ctx.store);
         masters::registerOperations(ctx);
+        vouchers::registerOperations(ctx);
         rc = app::MAIN(ctx, o.args);
     }
     script->finish();

@@ -23,7 +23,7 @@ Status systemFailure(std::string_view action, std::string_view shown, int error)
 }
 
 Result<File> File::open(const fs::path& path, int flags, std::string shown) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return systemFailure("No se pudo abrir", shown, errno);
   return File(fd, std::move(shown));
 }

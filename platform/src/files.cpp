@@ -92,6 +92,17 @@ Status copyFile(std::string_view from, std::string_view to) { return copy(from, 
 
 Status copyExpanding(std::string_view from, std::string_view to) { return copy(from, to, true); }
 
+Status appendToFile(std::string_view path, std::string_view data) {
+  Result<fs::path> host = toHost(path);
+  if (!host) return host.status();
+  Result<File> opened = File::open(host.value(), O_WRONLY | O_APPEND | O_CREAT, std::string(path));
+  if (!opened) return opened.status();
+  File file = std::move(opened).value();
+  if (Status written = file.write(data); !written) return written;
+  if (::fsync(file.descriptor()) != 0) return systemFailure("No se pudo guardar", path, errno);
+  return file.close();
+}
+
 Result<std::vector<std::string>> listFiles(std::string_view folder, std::string_view pattern) {
   Result<fs::path> host = toHost(folder);
   if (!host) return host.status();

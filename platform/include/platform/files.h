@@ -27,6 +27,10 @@ Status copyFile(std::string_view from, std::string_view to);
 // on the way; any other file is copied unchanged. A damaged or truncated compressed file fails.
 Status copyExpanding(std::string_view from, std::string_view to);
 
+// Adds data at the end of a file, creating it when missing, and waits until the system has
+// stored it. On failure the file may hold part of the data at its end, never less than before.
+Status appendToFile(std::string_view path, std::string_view data);
+
 // Names of the files (not folders) in a folder that match a DOS pattern such as "zdr*.*"
 // (see matchesPattern()), in the order the system returns them.
 Result<std::vector<std::string>> listFiles(std::string_view folder, std::string_view pattern);

@@ -1,0 +1,458 @@
+// The file maintenance.
+//
+// Order of the work, and why:
+// 1. Every company table is opened exclusively before anything is changed. When one is
+//    held by another workstation the maintenance changes nothing, reopens the company
+//    shared and names the table. The registry `empresa` is not needed and not opened.
+// 2. The voucher lines that the clean-up will remove are appended to
+//    lineas_eliminadas.csv in the company folder (and stored by the system) before any
+//    of them is marked: a failure to write that file stops the maintenance with nothing
+//    changed.
+// 3. Each table is cleaned, packed and re-indexed, in the order the messages announce.
+// 4. The accumulators of every posting account are summed from the lines with the
+//    posting module's own conversion (Amounts::of) into `zdr_tmp`, one row per posting
+//    account, and from there written whole into the chart: each account gets its own
+//    sums plus, for a two-digit account, those of its posting sub-accounts (an account
+//    that is its own two-digit account is counted once). Every other account ends at 0.
+//    Counterparty balances are summed over the lines of document accounts with a
+//    counterparty and a rate, as posting moves them.
+// 5. Cancellation months are recomputed group by group with the cancellation rule of the
+//    posting module, and the orders whose content depends on them (v9, v11) are built
+//    last.
+// A failure after step 3 has begun (a full disk, say) leaves tables that are packed and
+// readable; the message asks for the maintenance to be run again, which starts over.
+#include "vouchers/maintenance.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "app/company.h"
+#include "app/strings.h"
+#include "platform/files.h"
+#include "store/error.h"
+#include "ui/backend.h"
+#include "ui/dialog.h"
+#include "ui/patterns.h"
+#include "ui/text.h"
+#include "vouchers/posting.h"
+
+namespace vouchers {
+
+namespace {
+
+using platform::Status;
+using store::Decimal;
+using store::Field;
+using store::Value;
+using store::WorkArea;
+
+constexpr int kMonths = 14;
+const char* const kPrefixes[4] = {"DEBE", "HABER", "DEBED", "HABERD"};
+
+std::string monthCode(int m) { return std::string(1, static_cast<char>('0' + m / 10)) + static_cast<char>('0' + m % 10); }
+
+// The 56 accumulators of an account, by prefix and month.
+struct Accumulators {
+    Decimal v[4][kMonths];
+
+    void add(const Amounts& a, int month) {
+        v[0][month] += a.ld;
+        v[1][month] += a.lc;
+        v[2][month] += a.dd;
+        v[3][month] += a.dc;
+    }
+    void add(const Accumulators& o) {
+        for (int p = 0; p < 4; ++p)
+            for (int m = 0; m < kMonths; ++m) v[p][m] += o.v[p][m];
+    }
+};
+
+// The accumulator fields of a table with the chart's layout.
+struct AccumulatorFields {
+    Field f[4][kMonths];
+
+    explicit AccumulatorFields(const WorkArea& a) {
+        for (int p = 0; p < 4; ++p)
+            for (int m = 0; m < kMonths; ++m) f[p][m] = a.field(std::string(kPrefixes[p]) + monthCode(m));
+    }
+    // Writes the values, touching only the fields that differ.
+    void write(WorkArea& a, const Accumulators& acc) const {
+        for (int p = 0; p < 4; ++p)
+            for (int m = 0; m < kMonths; ++m)
+                if (a.num(f[p][m]) != acc.v[p][m]) a.put(f[p][m], Value(acc.v[p][m]));
+    }
+};
+
+// What the maintenance needs to know of an account.
+struct Account {
+    std::string cta;
+    bool noCostCentre = true;  // CRU blank
+    bool posting = false;      // level "3"
+};
+
+// The tables the maintenance opens, with the alias each gets.
+struct Table {
+    const char* file;
+    std::string alias;
+};
+
+std::vector<Table> tables() {
+    std::vector<Table> list;
+    for (const auto& t : app::companyTables()) list.push_back({t.file, t.alias});
+    list.push_back({"zdr_tmp", "tmp"});
+    return list;
+}
+
+const app::CompanyTable* definition(const char* file) {
+    for (const auto& t : app::companyTables())
+        if (std::string(t.file) == file) return &t;
+    return nullptr;
+}
+
+// A field's value as the CSV of removed lines shows it.
+std::string csvValue(const WorkArea& a, Field f) {
+    const store::FieldInfo& info = a.info(f);
+    Value v = a.get(f);
+    if (info.type == store::Type::Num) return v.num().toFixed(info.decimals);
+    if (!v.isText()) return v.toDisplay();
+    std::string text = ui::text::fromTable(app::rtrim(v.text()));
+    std::string quoted = "\"";
+    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string nowText() {
+    std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return app::today().toText() + " " + clock;
+}
+
+// True for a line the clean-up removes: no number, month or origin, an empty line, or a
+// month that is not a month code.
+bool removable(const WorkArea& vou, Field vouF, Field mesv, Field t, Field cuenta, Field debe, Field haber) {
+    if (vou.num(vouF).isZero()) return true;
+    std::string_view month = vou.text(mesv);
+    if (app::rtrim(month).empty() || app::rtrim(vou.text(t)).empty()) return true;
+    if (app::rtrim(vou.text(cuenta)).empty() && vou.num(debe).isZero() && vou.num(haber).isZero()) return true;
+    return !validMonth(month);
+}
+
+class Maintenance {
+public:
+    Maintenance(app::Context& ctx, const std::function<void(const std::string&)>& progress)
+        : ctx_(ctx), progress_(progress) {}
+
+    platform::Result<MaintenanceResult> run() {
+        ctx_.store.closeAll();
+        if (Status s = openAll(); !s) {
+            ctx_.store.closeAll();
+            reopen();
+            return s;
+        }
+        try {
+            if (Status s = saveRemovedLines(); !s) {
+                ctx_.store.closeAll();
+                reopen();
+                return s;
+            }
+            cleanTables();
+            rebuildTotals();
+            cancelDocuments();
+            say(" Creando índices de documentos");
+            WorkArea& vou = ctx_.store.area("vou");
+            vou.createIndex(path("v9"), "cuenta+dtos(fechav)", "FECHAV # CTOD(\"  /  /  \") .AND. mesc=\"  \"");
+            const app::IndexDef& open = definition("zdr_vou")->indexes.back();
+            vou.createIndex(path(open.file), open.key, open.forCondition);
+        } catch (const store::StoreError& e) {
+            ctx_.store.closeAll();
+            reopen();
+            return Status::failure("El mantenimiento de archivos no concluyó (" + current_ + "): " + e.what() +
+                                   "\nVuelva a ejecutarlo cuando se haya corregido la causa.");
+        }
+        ctx_.store.closeAll();
+        if (Status s = app::openCompany(ctx_); !s) return s;
+        app::loadCompanyGlobals(ctx_);
+        return result_;
+    }
+
+private:
+    std::string path(const std::string& file) const { return app::host(app::inFolder(ctx_.RUTA, file)); }
+
+    void say(const std::string& text) {
+        if (progress_) progress_(text);
+    }
+
+    void reopen() {
+        if (app::openCompany(ctx_)) app::loadCompanyGlobals(ctx_);
+    }
+
+    Status openAll() {
+        for (const Table& t : tables()) {
+            current_ = app::inFolder(ctx_.RUTA, t.file) + ".dbf";
+            try {
+                if (!ctx_.store.use(path(t.file), t.alias, false))
+                    return Status::failure("No se puede realizar el mantenimiento de archivos: la tabla " + current_ +
+                                           " está en uso en otra estación (" + ctx_.store.netErrMessage() +
+                                           "). No se modificó nada; vuelva a intentarlo cuando nadie use la empresa.");
+            } catch (const store::StoreError& e) {
+                return Status::failure("No se puede realizar el mantenimiento de archivos: " + std::string(e.what()) +
+                                       ". No se modificó nada.");
+            }
+        }
+        return Status();
+    }
+
+    Status saveRemovedLines() {
+        WorkArea& vou = ctx_.store.area("vou");
+        current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
+        const Field vouF = vou.field("VOU"), mesv = vou.field("MESV"), t = vou.field("T"), cuenta = vou.field("CUENTA"),
+                    debe = vou.field("DEBE"), haber = vou.field("HABER");
+        const std::string stamp = nowText();
+        std::string rows;
+        vou.setOrder(0);
+        vou.forEach([&] {
+            if (!removable(vou, vouF, mesv, t, cuenta, debe, haber)) return;
+            ++result_.removedLines;
+            rows += "\"" + stamp + "\"";
+            for (std::size_t i = 0; i < vou.fields().size(); ++i) rows += "," + csvValue(vou, Field{static_cast<int>(i)});
+            rows += "\r\n";
+        });
+        if (rows.empty()) return Status();
+        const std::string file = app::inFolder(ctx_.RUTA, kRemovedLinesFile);
+        if (!platform::fileExists(file)) {
+            std::string heading = "\"MANTENIMIENTO\"";
+            for (const auto& f : vou.fields()) heading += ",\"" + f.name + "\"";
+            rows = heading + "\r\n" + rows;
+        }
+        if (Status s = platform::appendToFile(file, rows); !s)
+            return Status::failure("No se pudieron guardar las líneas que el mantenimiento elimina: " + s.message() +
+                                   " No se modificó nada.");
+        return Status();
+    }
+
+    // Marks the records that meet the condition, packs, and builds the table's indexes
+    // (all but those the maintenance builds at its end).
+    void clean(const char* file, const std::string& alias, const std::function<bool(WorkArea&)>& invalid,
+               std::size_t indexes = SIZE_MAX) {
+        current_ = app::inFolder(ctx_.RUTA, file) + ".dbf";
+        WorkArea& a = ctx_.store.area(alias);
+        a.setOrder(0);
+        if (invalid)
+            a.forEach([&] {
+                if (invalid(a)) a.markDeleted();
+            });
+        a.pack();
+        const app::CompanyTable* def = definition(file);
+        if (!def) return;
+        for (std::size_t i = 0; i < def->indexes.size() && i < indexes; ++i) {
+            const app::IndexDef& ix = def->indexes[i];
+            current_ = app::inFolder(ctx_.RUTA, ix.file) + ".ntx";
+            a.createIndex(path(ix.file), ix.key, ix.forCondition);
+        }
+        if (!def->indexes.empty()) a.setOrder(1);
+    }
+
+    void cleanTables() {
+        say(" Procesando Plan de Cuentas");
+        clean("zdr_plan", "plan", [](WorkArea& a) { return app::rtrim(a.text("CUENTA")).empty(); });
+        say(" Procesando Tipos de Origen");
+        clean("zdr_to", "to", {});
+        say(" Procesando Tipos de Documentos");
+        clean("zdr_td", "td", {});
+        say(" Procesando Formato de Balance");
+        clean("zdr_fb", "fb", {});
+        clean("zdr_fb2", "fb2", {});
+        say(" Procesando Flujo de Efectivos");
+        clean("zdr_fe", "fe", {});
+        say(" Procesando E.C.P.N.");
+        clean("zdr_ecpn", "ecpn", {});
+        clean("zdr_pago", "pago", {});
+        say(" Procesando Comprobantes");
+        {
+            WorkArea& vou = ctx_.store.area("vou");
+            const Field vouF = vou.field("VOU"), mesv = vou.field("MESV"), t = vou.field("T"),
+                        cuenta = vou.field("CUENTA"), debe = vou.field("DEBE"), haber = vou.field("HABER");
+            // v11 depends on the cancellation months: it is built once they are recomputed.
+            clean("zdr_vou", "vou",
+                  [&](WorkArea& a) { return removable(a, vouF, mesv, t, cuenta, debe, haber); },
+                  definition("zdr_vou")->indexes.size() - 1);
+        }
+        say(" Procesando Proveedores/Clientes");
+        clean("zdr_pc", "pc", [](WorkArea& a) { return app::rtrim(a.text("RUT")).empty(); });
+        say(" Procesando Tipo de Cambio");
+        clean("zdr_tc", "tc", {});
+        current_ = app::inFolder(ctx_.RUTA, "zdr_tmp") + ".dbf";
+        WorkArea& tmp = ctx_.store.area("tmp");
+        tmp.zap();
+        tmp.createIndex(path("tmp"), "cuenta");
+    }
+
+    void rebuildTotals() {
+        say(" Limpiando Saldos");
+        WorkArea& plan = ctx_.store.area("plan");
+        WorkArea& pc = ctx_.store.area("pc");
+        WorkArea& vou = ctx_.store.area("vou");
+        WorkArea& tmp = ctx_.store.area("tmp");
+
+        current_ = app::inFolder(ctx_.RUTA, "zdr_plan") + ".dbf";
+        std::map<std::string, Account> chart;  // in account order
+        const Field cuentaP = plan.field("CUENTA"), cta = plan.field("CTA"), cru = plan.field("CRU"), bd = plan.field("BD");
+        plan.setOrder(1);
+        plan.forEach([&] {
+            chart[std::string(plan.text(cuentaP))] =
+                Account{std::string(plan.text(cta)), app::rtrim(plan.text(cru)).empty(), plan.text(bd) == "3"};
+        });
+
+        say(" Actualizando Saldos");
+        current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
+        std::unordered_map<std::string, Accumulators> sums;
+        std::unordered_map<std::string, std::pair<Decimal, Decimal>> balances;  // SALDOS, SALDOD by RUT
+        const Field cuenta = vou.field("CUENTA"), mesv = vou.field("MESV"), mesc = vou.field("MESC"),
+                    cc = vou.field("CC"), rut = vou.field("RUT");
+        vou.setOrder(0);
+        vou.forEach([&] {
+            const std::string code(vou.text(cuenta));
+            auto it = chart.find(code);
+            const Account* account = it == chart.end() ? nullptr : &it->second;
+            if (account && account->cta == "S" && vou.text(mesc) != "  ") vou.put(mesc, Value("  "));
+            if ((!account || account->noCostCentre) && !app::rtrim(vou.text(cc)).empty()) vou.put(cc, Value(""));
+            if (!account || !account->posting) return;
+            const Line line = Line::read(vou);
+            const std::string_view month = vou.text(mesv);
+            sums[code].add(Amounts::of(line), (month[0] - '0') * 10 + (month[1] - '0'));
+            if (account->cta == "S" && !line.tc.isZero() && !line.rut.empty()) {
+                auto& b = balances[std::string(vou.text(rut))];
+                (line.moneda == "D" ? b.second : b.first) += line.debe - line.haber;
+            }
+        });
+
+        // The posting accounts with their sums, through the scratch table.
+        current_ = app::inFolder(ctx_.RUTA, "zdr_tmp") + ".dbf";
+        const AccumulatorFields tmpFields(tmp);
+        const Field cuentaT = tmp.field("CUENTA"), ctaT = tmp.field("CTA");
+        for (const auto& [code, account] : chart) {
+            if (!account.posting) continue;
+            tmp.appendBlank();
+            tmp.put(cuentaT, Value(code));
+            tmp.put(ctaT, Value(account.cta));
+            if (auto s = sums.find(code); s != sums.end()) tmpFields.write(tmp, s->second);
+        }
+        std::unordered_map<std::string, Accumulators> totals;
+        tmp.setOrder(1);
+        tmp.forEach([&] {
+            Accumulators row;
+            for (int p = 0; p < 4; ++p)
+                for (int m = 0; m < kMonths; ++m) row.v[p][m] = tmp.num(tmpFields.f[p][m]);
+            const std::string code(tmp.text(cuentaT));
+            totals[code].add(row);
+            const std::string two = twoDigitAccount(code);
+            if (two != code && chart.count(two)) totals[two].add(row);
+        });
+
+        current_ = app::inFolder(ctx_.RUTA, "zdr_plan") + ".dbf";
+        const AccumulatorFields planFields(plan);
+        const Accumulators zero{};
+        plan.setOrder(0);
+        plan.forEach([&] {
+            auto t = totals.find(std::string(plan.text(cuentaP)));
+            planFields.write(plan, t == totals.end() ? zero : t->second);
+        });
+
+        current_ = app::inFolder(ctx_.RUTA, "zdr_pc") + ".dbf";
+        const Field saldos = pc.field("SALDOS"), saldod = pc.field("SALDOD"), rutP = pc.field("RUT");
+        pc.setOrder(0);
+        pc.forEach([&] {
+            auto b = balances.find(std::string(pc.text(rutP)));
+            const Decimal s = b == balances.end() ? Decimal() : b->second.first;
+            const Decimal d = b == balances.end() ? Decimal() : b->second.second;
+            if (pc.num(saldos) != s) pc.put(saldos, Value(s));
+            if (pc.num(saldod) != d) pc.put(saldod, Value(d));
+        });
+        chart_ = std::move(chart);
+    }
+
+    void cancelDocuments() {
+        say(" Cancelando Documentos");
+        current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
+        WorkArea& vou = ctx_.store.area("vou");
+        const Field debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"), mesv = vou.field("MESV"),
+                    mesc = vou.field("MESC"), cuenta = vou.field("CUENTA");
+        std::vector<std::pair<std::uint32_t, std::string>> writes;
+        std::string key;
+        bool documents = false;
+        GroupBalance group;
+        std::vector<std::uint32_t> members;
+        auto close = [&] {
+            if (documents && group.cancelled())
+                for (std::uint32_t r : members) writes.emplace_back(r, group.latest);
+            group = GroupBalance();
+            members.clear();
+        };
+        vou.setOrder(kOrderGroup);
+        vou.forEach([&] {
+            std::string k = DocumentKey::of(vou).text();
+            if (k != key) {
+                close();
+                key = std::move(k);
+                auto it = chart_.find(std::string(vou.text(cuenta)));
+                documents = it != chart_.end() && it->second.cta == "S";
+            }
+            if (!documents) return;
+            group.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
+            members.push_back(vou.recno());
+        });
+        close();
+        // Lines of document accounts carry a blank MESC since the totals were rebuilt.
+        for (const auto& [recno, month] : writes) {
+            vou.go(recno);
+            vou.put(mesc, Value(month));
+        }
+        vou.commit();
+    }
+
+    app::Context& ctx_;
+    const std::function<void(const std::string&)>& progress_;
+    MaintenanceResult result_;
+    std::string current_;
+    std::map<std::string, Account> chart_;
+};
+
+}  // namespace
+
+platform::Result<MaintenanceResult> maintainFiles(app::Context& ctx,
+                                                  const std::function<void(const std::string&)>& progress) {
+    return Maintenance(ctx, progress).run();
+}
+
+bool U_MANT(app::Context& ctx) {
+    bool accepted = false;
+    ui::Dialog d("seleimp96", "Procesar Mantenimiento de Archivos");
+    ui::addAcceptCancel(d, [&] { accepted = true; });
+    ui::run(d);
+    if (!accepted) return false;
+
+    ui::backend().waitCursor(true);
+    auto result = maintainFiles(ctx, [](const std::string& text) { ui::backend().transient("", text, 1); });
+    ui::backend().beep();
+    ui::backend().waitCursor(false);
+    if (!result) {
+        ui::stop(result.message(), "Mantenimiento de Archivos");
+        return false;
+    }
+    if (long n = result.value().removedLines; n > 0)
+        ui::info("Se eliminaron " + std::to_string(n) + (n == 1 ? " línea" : " líneas") +
+                     " de comprobantes sin número, mes u origen válidos. Quedan guardadas en " +
+                     app::inFolder(ctx.RUTA, kRemovedLinesFile) + ".",
+                 "Mantenimiento de Archivos");
+    ui::backend().transient("", " Proceso concluido. El Sistema retornara a la pantalla principal de Windows", 4);
+    return true;
+}
+
+}  // namespace vouchers

@@ -1,0 +1,399 @@
+#include "vouchers/posting.h"
+
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "app/strings.h"
+#include "store/error.h"
+
+namespace vouchers {
+
+namespace {
+
+using platform::Status;
+using store::Value;
+using store::WorkArea;
+
+constexpr std::size_t kAccountWidth = 10;
+constexpr std::size_t kRutWidth = 11;
+constexpr std::size_t kDocWidth = 2;
+constexpr std::size_t kNumberWidth = 20;
+
+std::string padded(std::string_view s, std::size_t width) {
+    std::string r(s.substr(0, width));
+    r.resize(width, ' ');
+    return r;
+}
+
+// Puts a work area's order, record and scopes back when a walk ends.
+class KeepCursor {
+public:
+    explicit KeepCursor(WorkArea& a) : area_(a), cursor_(a.cursor()) {}
+    ~KeepCursor() {
+        try {
+            area_.restore(cursor_);
+        } catch (const store::StoreError&) {
+            // The record the screen stood on is gone (packed by another program): it finds
+            // the end of the table, as after any move to a missing record.
+        }
+    }
+    KeepCursor(const KeepCursor&) = delete;
+    KeepCursor& operator=(const KeepCursor&) = delete;
+
+private:
+    WorkArea& area_;
+    WorkArea::Cursor cursor_;
+};
+
+// Adds four amounts to the accumulators of month `month` of the chart record the area
+// stands on, read afresh under its lock.
+Status addToAccumulators(app::Context& ctx, WorkArea& plan, const Amounts& a, const std::string& month) {
+    const std::string code = app::rtrim(plan.text("CUENTA"));
+    if (!store::REC_LOCK(ctx.store, 0))
+        return Status::failure("No se pudo bloquear la cuenta " + code +
+                               " del plan de cuentas: sus saldos no se actualizaron. El Mantenimiento de "
+                               "Archivos los corregirá.");
+    try {
+        const std::pair<const char*, const Decimal*> fields[] = {
+            {"DEBE", &a.ld}, {"HABER", &a.lc}, {"DEBED", &a.dd}, {"HABERD", &a.dc}};
+        for (const auto& [prefix, amount] : fields) {
+            if (amount->isZero()) continue;
+            store::Field f = plan.field(prefix + month);
+            plan.put(f, Value(plan.num(f) + *amount));
+        }
+        plan.unlock();
+    } catch (const store::StoreError& e) {
+        plan.unlock();
+        return Status::failure("No se pudieron actualizar los saldos de la cuenta " + code + ": " + e.what());
+    }
+    return Status();
+}
+
+// Seeks an account code in the chart (order 1, exact).
+bool seekAccount(WorkArea& plan, std::string_view code) {
+    plan.clearScopes();
+    plan.setOrder(1);
+    return plan.seek(Value(padded(code, kAccountWidth)), false);
+}
+
+// The kind of analysis (CTA) of an account; blank when it is not in the chart.
+std::string accountKind(app::Context& ctx, std::string_view cuenta) {
+    return ctx.store.in("plan", [&](WorkArea& plan) -> std::string {
+        KeepCursor keep(plan);
+        return seekAccount(plan, cuenta) ? plan.text("CTA") : std::string();
+    });
+}
+
+Status postSigned(app::Context& ctx, const Line& line, const std::string& month, bool reversal) {
+    if (!validMonth(month)) return Status::failure("El mes " + month + " no es un mes de trabajo (00 a 13).");
+    Amounts a = Amounts::of(line);
+    if (reversal) a = a.negated();
+    const std::string kind = accountKind(ctx, line.cuenta);
+    if (Status s = postAccounts(ctx, line.cuenta, month, a); !s) return s;
+    // The counterparty balance: document accounts, lines with a counterparty and a rate.
+    if (kind != "S" || app::rtrim(line.rut).empty() || line.tc.isZero()) return Status();
+    Decimal change = line.debe - line.haber;
+    if (reversal) change = -change;
+    const bool dollars = line.moneda == "D";
+    return ctx.store.in("pc", [&](WorkArea& pc) -> Status {
+        KeepCursor keep(pc);
+        pc.clearScopes();
+        pc.setOrder(1);
+        if (!pc.seek(Value(padded(line.rut, kRutWidth)), false)) return Status();
+        if (!store::REC_LOCK(ctx.store, 0))
+            return Status::failure("No se pudo bloquear al proveedor/cliente " + app::rtrim(line.rut) +
+                                   ": su saldo no se actualizó. El Mantenimiento de Archivos lo corregirá.");
+        try {
+            store::Field f = pc.field(dollars ? "SALDOD" : "SALDOS");
+            pc.put(f, Value(pc.num(f) + change));
+            pc.unlock();
+        } catch (const store::StoreError& e) {
+            pc.unlock();
+            return Status::failure("No se pudo actualizar el saldo de " + app::rtrim(line.rut) + ": " + e.what());
+        }
+        return Status();
+    });
+}
+
+}  // namespace
+
+std::string voucherKey(std::string_view mesv, std::string_view origin, int number) {
+    char num[16];
+    std::snprintf(num, sizeof num, "%4d", number);
+    return padded(mesv, 2) + padded(origin, 2) + std::string(num).substr(0, 4);
+}
+
+bool validMonth(std::string_view code) {
+    if (code.size() != 2 || code[0] < '0' || code[0] > '1' || code[1] < '0' || code[1] > '9') return false;
+    return code[0] == '0' || code[1] <= '3';
+}
+
+Decimal roundRate(const Decimal& rate) { return rate.rounded(5); }
+
+Decimal localOf(const Decimal& amount, std::string_view currency, const Decimal& rate) {
+    return currency == "D" ? (amount * roundRate(rate)).rounded(2) : amount;
+}
+
+Decimal dollarOf(const Decimal& amount, std::string_view currency, const Decimal& rate) {
+    return currency == "D" ? amount : (amount / roundRate(rate)).rounded(2);
+}
+
+Decimal equivalent(const Decimal& debit, const Decimal& credit, std::string_view currency, const Decimal& rate) {
+    Decimal net = (debit - credit).abs();
+    return currency == "D" ? net * roundRate(rate) : net / roundRate(rate);
+}
+
+Line Line::read(const WorkArea& vou) {
+    Line l;
+    l.cuenta = app::rtrim(vou.text("CUENTA"));
+    l.debe = vou.num("DEBE");
+    l.haber = vou.num("HABER");
+    l.moneda = vou.text("MONEDA");
+    l.tc = roundRate(vou.num("TC"));
+    l.rut = app::rtrim(vou.text("RUT"));
+    return l;
+}
+
+Amounts Amounts::of(const Line& line) {
+    return {localOf(line.debe, line.moneda, line.tc), localOf(line.haber, line.moneda, line.tc),
+            dollarOf(line.debe, line.moneda, line.tc), dollarOf(line.haber, line.moneda, line.tc)};
+}
+
+Amounts& Amounts::operator+=(const Amounts& o) {
+    ld += o.ld;
+    lc += o.lc;
+    dd += o.dd;
+    dc += o.dc;
+    return *this;
+}
+
+std::string twoDigitAccount(std::string_view cuenta) { return padded(cuenta.substr(0, 2), kAccountWidth); }
+
+Status post(app::Context& ctx, const Line& line, const std::string& month) {
+    return postSigned(ctx, line, month, false);
+}
+
+Status reverse(app::Context& ctx, const Line& line, const std::string& month) {
+    return postSigned(ctx, line, month, true);
+}
+
+Status postAccounts(app::Context& ctx, const std::string& cuenta, const std::string& month, const Amounts& amounts) {
+    if (!validMonth(month)) return Status::failure("El mes " + month + " no es un mes de trabajo (00 a 13).");
+    if (amounts.isZero()) return Status();
+    return ctx.store.in("plan", [&](WorkArea& plan) -> Status {
+        KeepCursor keep(plan);
+        const std::string own = padded(cuenta, kAccountWidth);
+        if (!seekAccount(plan, own)) return Status();
+        if (Status s = addToAccumulators(ctx, plan, amounts, month); !s) return s;
+        const std::string two = twoDigitAccount(own);
+        if (two == own || !seekAccount(plan, two)) return Status();
+        return addToAccumulators(ctx, plan, amounts, month);
+    });
+}
+
+DocumentKey DocumentKey::of(const WorkArea& vou) {
+    return {vou.text("CUENTA"), vou.text("RUT"), vou.text("DOC"), vou.text("NUMERO")};
+}
+
+std::string DocumentKey::text() const {
+    return padded(cuenta, kAccountWidth) + padded(rut, kRutWidth) + padded(doc, kDocWidth) +
+           padded(numero, kNumberWidth);
+}
+
+bool DocumentKey::hasCounterparty() const { return !app::rtrim(rut).empty(); }
+
+void GroupBalance::add(const Decimal& debit, const Decimal& credit, const Decimal& rate, const std::string& month) {
+    ++lines;
+    if (month > latest) latest = month;
+    if (rate.isZero()) return;
+    debe += debit;
+    haber += credit;
+}
+
+bool GroupBalance::cancelled() const { return debe.rounded(2) == haber.rounded(2) && !debe.isZero(); }
+
+std::string GroupBalance::mesc() const { return cancelled() ? latest : std::string("  "); }
+
+Status recomputeGroup(app::Context& ctx, const DocumentKey& key) {
+    if (!key.hasCounterparty() || accountKind(ctx, key.cuenta) != "S") return Status();
+    const std::string wanted = key.text();
+    return ctx.store.in("vou", [&](WorkArea& vou) -> Status {
+        KeepCursor keep(vou);
+        if (!store::F_LFOCK(ctx.store, 0))
+            return Status::failure("No se pudo bloquear la tabla de comprobantes para recalcular el documento " +
+                                   app::rtrim(key.doc) + " " + app::rtrim(key.numero) +
+                                   ". El Mantenimiento de Archivos lo corregirá.");
+        try {
+            vou.clearScopes();
+            vou.setOrder(kOrderGroup);
+            GroupBalance balance;
+            std::vector<std::uint32_t> members;
+            const store::Field debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"),
+                               mesv = vou.field("MESV"), mesc = vou.field("MESC");
+            for (bool on = vou.seek(Value(wanted), false); on && !vou.eof(); vou.skip()) {
+                if (DocumentKey::of(vou).text() != wanted) break;
+                if (vou.deleted()) continue;
+                balance.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
+                members.push_back(vou.recno());
+            }
+            const std::string month = balance.mesc();
+            for (std::uint32_t r : members) {
+                vou.go(r);
+                if (vou.text(mesc) != month) vou.put(mesc, Value(month));
+            }
+            vou.unlock();
+        } catch (const store::StoreError& e) {
+            vou.unlock();
+            return Status::failure("No se pudo recalcular el documento " + app::rtrim(key.doc) + " " +
+                                   app::rtrim(key.numero) + ": " + e.what());
+        }
+        return Status();
+    });
+}
+
+namespace {
+
+// Stands on a stored line and locks it, read afresh; fails when it is gone or no longer
+// holds what the caller showed.
+Status lockShownLine(app::Context& ctx, WorkArea& vou, std::uint32_t recno, const Line& shown) {
+    const char* const elsewhere =
+        "La línea fue modificada o borrada en otra estación mientras se mostraba; no se grabó nada. "
+        "Revise el comprobante.";
+    vou.go(recno);
+    if (vou.eof() || vou.deleted()) return Status::failure(elsewhere);
+    if (!store::REC_LOCK(ctx.store, 0))
+        return Status::failure("No se pudo bloquear la línea del comprobante; no se grabó nada.");
+    if (vou.deleted() || !(Line::read(vou) == shown)) {
+        vou.unlock();
+        return Status::failure(elsewhere);
+    }
+    return Status();
+}
+
+// Writes the values into the locked current record; on a value that does not fit, puts
+// the earlier values back and fails.
+Status writeFields(WorkArea& vou, const LineFields& fields) {
+    std::vector<std::pair<store::Field, Value>> before;
+    try {
+        for (const auto& [name, value] : fields) {
+            store::Field f = vou.field(name);
+            before.emplace_back(f, vou.get(f));
+            vou.put(f, value);
+        }
+    } catch (const store::StoreError& e) {
+        for (auto it = before.rbegin(); it != before.rend(); ++it) vou.put(it->first, it->second);
+        return Status::failure(std::string("No se pudo grabar la línea: ") + e.what());
+    }
+    return Status();
+}
+
+// Posts and re-evaluates after a line was stored; the first failure is reported, the
+// rest is still done.
+Status afterWrite(std::initializer_list<std::function<Status()>> steps) {
+    Status first;
+    for (const auto& step : steps)
+        if (Status s = step(); !s && first) first = s;
+    return first;
+}
+
+}  // namespace
+
+platform::Result<std::uint32_t> addLine(app::Context& ctx, const LineFields& fields) {
+    std::uint32_t recno = 0;
+    Line line;
+    DocumentKey key;
+    std::string month;
+    Status stored = ctx.store.in("vou", [&](WorkArea& vou) -> Status {
+        if (!store::ADD_REC(ctx.store, 0))
+            return Status::failure("No se pudo añadir la línea al comprobante: " + ctx.store.netErrMessage() +
+                                   " No se grabó nada.");
+        if (Status s = writeFields(vou, fields); !s) {
+            vou.markDeleted();
+            vou.unlock();
+            return s;
+        }
+        vou.unlock();
+        recno = vou.recno();
+        line = Line::read(vou);
+        key = DocumentKey::of(vou);
+        month = vou.text("MESV");
+        return Status();
+    });
+    if (!stored) return stored;
+    Status posted = afterWrite({[&] { return post(ctx, line, month); }, [&] { return recomputeGroup(ctx, key); }});
+    if (!posted) return posted;
+    return recno;
+}
+
+Status changeLine(app::Context& ctx, std::uint32_t recno, const Line& shown, const LineFields& fields) {
+    Line before, after;
+    DocumentKey oldKey, newKey;
+    std::string month;
+    Status stored = ctx.store.in("vou", [&](WorkArea& vou) -> Status {
+        if (Status s = lockShownLine(ctx, vou, recno, shown); !s) return s;
+        before = Line::read(vou);
+        oldKey = DocumentKey::of(vou);
+        month = vou.text("MESV");
+        if (Status s = writeFields(vou, fields); !s) {
+            vou.unlock();
+            return s;
+        }
+        // A line moved to another account leaves its document group: its cancellation
+        // month belonged to the old group.
+        if (app::rtrim(vou.text("CUENTA")) != before.cuenta) vou.put("MESC", Value("  "));
+        vou.unlock();
+        after = Line::read(vou);
+        newKey = DocumentKey::of(vou);
+        return Status();
+    });
+    if (!stored) return stored;
+    return afterWrite({[&] { return reverse(ctx, before, month); },
+                       [&] { return post(ctx, after, month); },
+                       [&] { return oldKey.text() == newKey.text() ? Status() : recomputeGroup(ctx, oldKey); },
+                       [&] { return recomputeGroup(ctx, newKey); }});
+}
+
+Status deleteLine(app::Context& ctx, std::uint32_t recno, const Line& shown) {
+    Line before;
+    DocumentKey key;
+    std::string month;
+    Status stored = ctx.store.in("vou", [&](WorkArea& vou) -> Status {
+        if (Status s = lockShownLine(ctx, vou, recno, shown); !s) return s;
+        before = Line::read(vou);
+        key = DocumentKey::of(vou);
+        month = vou.text("MESV");
+        vou.markDeleted();
+        vou.unlock();
+        return Status();
+    });
+    if (!stored) return stored;
+    return afterWrite({[&] { return reverse(ctx, before, month); }, [&] { return recomputeGroup(ctx, key); }});
+}
+
+void VoucherTotals::add(const Amounts& a) {
+    VDEBS += a.ld;
+    VHABS += a.lc;
+    VDEBD += a.dd;
+    VHABD += a.dc;
+}
+
+bool VoucherTotals::balanced() const { return VDEBS.rounded(2) == VHABS.rounded(2); }
+
+VoucherTotals voucherTotals(app::Context& ctx, const std::string& key) {
+    VoucherTotals t;
+    ctx.store.in("vou", [&](WorkArea& vou) {
+        KeepCursor keep(vou);
+        vou.clearScopes();
+        vou.setOrder(kOrderVoucher);
+        const store::Field mesv = vou.field("MESV"), origin = vou.field("T"), number = vou.field("VOU");
+        for (bool on = vou.seek(Value(key), false); on && !vou.eof(); vou.skip()) {
+            if (voucherKey(vou.text(mesv), vou.text(origin), static_cast<int>(vou.num(number).toInt())) != key) break;
+            t.add(Line::read(vou));
+        }
+    });
+    return t;
+}
+
+}  // namespace vouchers
