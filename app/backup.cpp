@@ -60,15 +60,15 @@ bool recordBackupDate(Context& ctx) {
     }
 }
 
-// The table of the folder that another program holds, or "" when every table can be
-// opened exclusively.
-std::string tableInUse(const std::string& folder) {
+// Holds every table of a folder against other stations: each is opened exclusively in
+// `hold`, a store of the restore's own, and stays so until that store is closed. Returns
+// the first table another program has open ("" when all are held).
+std::string holdTables(store::Store& hold, const std::string& folder) {
     platform::Result<std::vector<std::string>> files = platform::listFiles(folder, "*.dbf");
-    if (!files) return {};
+    if (!files) return folder;
     for (const std::string& f : files.value()) {
         try {
-            store::Store probe;
-            if (!probe.use(host(inFolder(folder, f)), "probe", false)) return f;
+            if (!hold.use(host(inFolder(folder, f)), "r" + std::to_string(hold.aliases().size()), false)) return f;
         } catch (const store::StoreError&) {
             return f;
         }
@@ -118,26 +118,57 @@ void registerFolder(Context& ctx, const std::string& folder) {
     else emp->goTop();
 }
 
-// Extracts the archive into the folder: first into a scratch folder inside it, then each
-// table is copied over its old one, so that a damaged archive leaves the folder untouched.
+// Extracts the archive into the folder, all or nothing: first into a scratch folder
+// inside it (a damaged archive, a full disk: the folder is untouched); then the tables
+// that are there, and the old indexes, which do not describe the restored tables (the
+// next selection rebuilds them), are moved aside into the scratch folder, and the
+// extracted tables take their places. Moves within one folder do not copy data; if one
+// fails, those made are undone. The extracted tables are held in `hold` before they are
+// put in place, so no other station opens one before the restore ends.
 platform::Status extractInto(const std::string& archive, const std::string& folder,
-                             const std::vector<platform::ZipEntry>& entries) {
+                             const std::vector<platform::ZipEntry>& entries, store::Store& hold) {
+    namespace fs = std::filesystem;
     const std::string scratch = inFolder(folder, "restaura.tmp");
-    platform::Result<std::filesystem::path> scratchHost = platform::toHost(scratch);
-    if (!scratchHost) return platform::Status::failure(scratchHost.message());
+    const std::string aside = inFolder(scratch, "anterior");
+    auto hostOf = [](const std::string& p) {
+        platform::Result<fs::path> h = platform::toHost(p);
+        return h ? h.value() : fs::path();
+    };
     std::error_code ec;
-    std::filesystem::remove_all(scratchHost.value(), ec);
+    if (fs::path s = hostOf(scratch); !s.empty()) fs::remove_all(s, ec);
     platform::Status st = platform::createFolder(scratch);
     if (st) st = platform::extractZip(archive, scratch);
-    for (std::size_t i = 0; st && i < entries.size(); ++i)
-        st = platform::copyFile(inFolder(scratch, entries[i].name), inFolder(folder, entries[i].name));
-    std::filesystem::remove_all(scratchHost.value(), ec);
-    if (!st) return st;
-    // The old indexes do not describe the restored tables: the next selection rebuilds them.
-    if (auto indexes = platform::listFiles(folder, "*.ntx"))
-        for (const std::string& f : indexes.value())
-            if (platform::Status gone = platform::deleteFile(inFolder(folder, f)); !gone) return gone;
-    return platform::Status();
+    if (st) st = platform::createFolder(aside);
+    if (st) {
+        if (std::string busy = holdTables(hold, scratch); !busy.empty())
+            st = platform::Status::failure("la tabla extraída " + busy + " no se pudo reservar");
+    }
+    std::vector<std::pair<fs::path, fs::path>> moved;
+    auto move = [&](const std::string& from, const std::string& to) {
+        fs::path f = hostOf(from), t = hostOf(to);
+        if (f.empty() || t.empty()) {
+            st = platform::Status::failure("la ruta " + to + " no es válida");
+            return;
+        }
+        std::error_code e;
+        fs::rename(f, t, e);
+        if (e) st = platform::Status::failure("no se pudo reemplazar " + to + ": " + e.message());
+        else moved.emplace_back(f, t);
+    };
+    if (st) {
+        if (auto indexes = platform::listFiles(folder, "*.ntx"))
+            for (std::size_t i = 0; st && i < indexes.value().size(); ++i)
+                move(inFolder(folder, indexes.value()[i]), inFolder(aside, indexes.value()[i]));
+    }
+    for (std::size_t i = 0; st && i < entries.size(); ++i) {
+        const std::string& name = entries[i].name;
+        if (platform::fileExists(inFolder(folder, name))) move(inFolder(folder, name), inFolder(aside, name));
+        if (st) move(inFolder(scratch, name), inFolder(folder, name));
+    }
+    if (!st)
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) fs::rename(it->second, it->first, ec);
+    if (fs::path s = hostOf(scratch); !s.empty()) fs::remove_all(s, ec);
+    return st;
 }
 
 }  // namespace
@@ -204,8 +235,10 @@ bool RESTAURA(Context& ctx) {
     std::string archive = found.value().front();
     std::string folder(60, ' ');
     ui::Dialog d("Restaura", kRestoreTitle);
-    d.combo(173, "Copia de seguridad", found.value(), {store::Type::Char, 0, 0, [&] { return Value(archive); },
-                                                         [&](const Value& v) { archive = v.text(); }},
+    // The combo binds table text (code page 1252); the archive's name is a file name (UTF-8).
+    d.combo(173, "Copia de seguridad", found.value(),
+            {store::Type::Char, 0, 0, [&] { return Value(ui::text::toTable(archive)); },
+             [&](const Value& v) { archive = ui::text::fromTable(v.text()); }},
             true)
         .Row(0);
     d.edit(174, "Carpeta de la empresa", ui::bindText(folder, 60)).Row(1).Valid([&] {
@@ -239,8 +272,10 @@ bool RESTAURA(Context& ctx) {
                   kRestoreTitle);
         return false;
     }
+    // The company's tables are held against other stations from here to the end of the restore.
+    store::Store hold;
     if (platform::folderExists(target)) {
-        if (std::string held = tableInUse(target); !held.empty()) {
+        if (std::string held = holdTables(hold, target); !held.empty()) {
             ui::alert("La carpeta " + target + " está en uso: otra estación tiene abierta la tabla " + held +
                           ". No se restauró la copia.",
                       kRestoreTitle);
@@ -256,10 +291,11 @@ bool RESTAURA(Context& ctx) {
         ui::alert(made.message(), kRestoreTitle);
         return false;
     }
-    if (platform::Status st = extractInto(archive, target, entries.value()); !st) {
+    if (platform::Status st = extractInto(archive, target, entries.value(), hold); !st) {
         ui::alert("No se pudo restaurar la copia " + archive + ": " + st.message(), kRestoreTitle);
         return false;
     }
+    hold.closeAll();  // the restored tables are in place
     registerFolder(ctx, target);
     ui::info("La copia " + archive + " se restauró en la carpeta " + target +
                  ". Seleccione la empresa para trabajar con ella.",

@@ -27,9 +27,11 @@ bool BACKUP(Context& ctx);
 
 // The restore: the user picks an archive of the start folder and a company folder (new
 // or existing). A folder with a table held by another program, or the company open here,
-// is refused; a folder that already holds a company is replaced only after the user
-// confirms. The folder is added to the registry when it is not there yet, and its
-// indexes are rebuilt at its next selection. True when the tables were restored.
+// is refused; the folder's tables are then held against other stations until the
+// restored ones are in place. A folder that already holds a company is replaced only
+// after the user confirms. The archive is extracted aside and its tables put in place all
+// together or not at all. The folder is added to the registry when it is not there yet,
+// and its indexes are rebuilt at its next selection. True when the tables were restored.
 bool RESTAURA(Context& ctx);
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/strings.h"
 #include "platform/clock.h"
@@ -17,39 +18,28 @@ namespace {
 using store::Value;
 
 
-std::string upperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 
 // The two digits of a month code, for composing field names such as MES05.
 const char* const kMonthCodes[] = {"00", "01", "02", "03", "04", "05", "06",
                                    "07", "08", "09", "10", "11", "12", "13"};
 
-// Opens a table of the company folder exclusively; nullptr (the user told why) when
-// another program holds it.
-store::WorkArea* useExclusive(Context& ctx, const std::string& programPath, const std::string& alias) {
-    store::WorkArea* a = ctx.store.use(host(programPath), alias, false);
-    if (!a)
-        ui::alert("No se pudo abrir en forma exclusiva la tabla " + programPath + ".dbf: " +
-                      ctx.store.netErrMessage(),
-                  "Empresa");
-    return a;
-}
-
-// Fills a new company folder from another company: table by table, emptied and
-// appended from the source; accumulators and voucher counters start at zero.
-bool copyFromCompany(Context& ctx, const std::string& folder, const std::string& source) {
+// Copies the tables of another company over those of a folder being filled:
+// table by table, emptied and appended from the source; accumulators and voucher
+// counters start at zero. Throws store::StoreError naming the table that failed.
+void copyFromCompany(Context& ctx, const std::string& folder, const std::string& source) {
     static const char* const tables[] = {"zdr_pago", "zdr_ecpn", "zdr_fb", "zdr_fb2", "zdr_fe", "zdr_pc",
                                          "zdr_plan", "zdr_tc",   "zdr_td", "zdr_to",  "zdr_var"};
-    ctx.store.closeAll();
     for (const char* t : tables) {
-        store::WorkArea* a = useExclusive(ctx, inFolder(folder, t), "copia");
-        if (!a) return false;
+        store::WorkArea* a = ctx.store.use(host(inFolder(folder, t)), "copia", false);
+        if (!a) throw store::StoreError(store::ErrorKind::Exclusive, ctx.store.netErrMessage());
         a->zap();
-        a->appendFrom(host(inFolder(source, t)));
+        try {
+            a->appendFrom(host(inFolder(source, t)));
+        } catch (const store::StoreError& e) {
+            throw store::StoreError(store::ErrorKind::Io,
+                                    "la tabla " + inFolder(source, t) + ".dbf no se pudo copiar: " + e.what());
+        }
         std::string name = t;
         std::vector<std::string> zero;
         if (name == "zdr_plan") {
@@ -72,6 +62,71 @@ bool copyFromCompany(Context& ctx, const std::string& folder, const std::string&
         a->commit();
         ctx.store.close("copia");
     }
+}
+
+// The scratch folder, inside a company folder, in which a new company is prepared.
+constexpr const char* kFillFolder = "nueva.tmp";
+
+void removeFolder(const std::string& programPath) {
+    platform::Result<std::filesystem::path> h = platform::toHost(programPath);
+    std::error_code ec;
+    if (h) std::filesystem::remove_all(h.value(), ec);
+}
+
+// Fills a company folder that holds no company tables: the template set's tables, the
+// backup date of today, and, when `source` is given, the tables of that company over
+// them. Everything is prepared in a scratch folder inside the company folder and moved
+// into place at the end, the chart of accounts last: a folder holds zdr_plan.dbf only
+// once its company is complete, so a fill that fails, or is stopped, never leaves a
+// folder that a selection takes for a company. False (the user told why) on failure,
+// with the folder as it was.
+bool fillFolder(Context& ctx, const std::string& folder, const std::string& set, const std::string& source) {
+    const std::string scratch = inFolder(folder, kFillFolder);
+    removeFolder(scratch);  // left by a fill that was stopped
+    auto fail = [&](const std::string& why) {
+        ctx.store.closeAll();
+        removeFolder(scratch);
+        ui::alert("No se pudo preparar la empresa en " + folder + ": " + why, "Empresa");
+        return false;
+    };
+    if (platform::Status made = platform::createFolder(scratch); !made) return fail(made.message());
+    // A template that is missing is left out; the opening names the table that did not arrive.
+    for (const auto& f : templateFiles()) {
+        const std::string from = inFolder(set, f + ".db_");
+        if (!platform::fileExists(from)) continue;
+        if (platform::Status copied = platform::copyExpanding(from, inFolder(scratch, f + ".dbf")); !copied)
+            return fail(copied.message());
+    }
+    try {
+        ctx.store.closeAll();
+        if (tableExists(inFolder(scratch, "zdr_var"))) {
+            store::WorkArea* var = ctx.store.use(host(inFolder(scratch, "zdr_var")), "var", false);
+            if (!var) return fail("la tabla zdr_var.dbf está en uso: " + ctx.store.netErrMessage());
+            var->goTop();
+            if (!var->eof()) var->put("FBACKUP", Value(app::today()));
+            var->commit();
+            ctx.store.close("var");
+        }
+        if (!source.empty()) copyFromCompany(ctx, scratch, source);
+    } catch (const store::StoreError& e) {
+        return fail(e.what());
+    }
+    std::vector<std::string> files = templateFiles();
+    std::stable_partition(files.begin(), files.end(), [](const std::string& f) { return f != "zdr_plan"; });
+    for (const auto& f : files) {
+        if (!tableExists(inFolder(scratch, f))) continue;
+        std::error_code ec;
+        std::filesystem::rename(host(inFolder(scratch, f + ".dbf")), host(inFolder(folder, f + ".dbf")), ec);
+        if (ec) {
+            for (const auto& g : files) {
+                if (g == f) break;
+                std::error_code back;
+                std::filesystem::rename(host(inFolder(folder, g + ".dbf")), host(inFolder(scratch, g + ".dbf")), back);
+            }
+            return fail(ec.message());
+        }
+    }
+    removeFolder(scratch);
     return true;
 }
 
@@ -89,12 +144,21 @@ std::string joined(const std::vector<std::string>& items) {
     return r;
 }
 
-// Reopens the company that was open before a failed selection.
+// Opens the company of ctx.RUTA as a selection does: through the automatic rebuild
+// when its rebuild was never completed (no plan1.ntx), otherwise shared.
+platform::Status openOrRebuild(Context& ctx) {
+    if (!platform::fileExists(inFolder(ctx.RUTA, "plan1.ntx"))) return U_MANT2(ctx);
+    return openCompany(ctx);
+}
+
+// Opens again the company that was open before a failed selection (the same one,
+// when it was the one selected again). When that fails too no company is left open,
+// and the main window's entries that need one refuse (see startup.cpp).
 void reopen(Context& ctx, const std::string& previous) {
     ctx.store.closeAll();
     ctx.RUTA = previous;
     if (previous.empty()) return;
-    if (openCompany(ctx)) {
+    if (openOrRebuild(ctx)) {
         loadCompanyGlobals(ctx);
     } else {
         ctx.store.closeAll();
@@ -222,6 +286,11 @@ platform::Status openCompany(Context& ctx) {
     return platform::Status();
 }
 
+// The index plan1.ntx is the mark of a completed rebuild: the selection rebuilds while
+// it is missing. It is removed before anything else is touched and written last,
+// under a scratch name that is renamed into place, so a rebuild stopped anywhere (a
+// table held elsewhere, a full disk, a killed program) leaves it missing and is done
+// again, whole, at the next selection.
 platform::Status U_MANT2(Context& ctx) {
     ctx.store.closeAll();
     std::string current;
@@ -234,7 +303,9 @@ platform::Status U_MANT2(Context& ctx) {
     auto indexes = [&](store::WorkArea* a, const char* file) {
         for (const auto& t : companyTables())
             if (std::string(t.file) == file)
-                for (const auto& ix : t.indexes) a->createIndex(host(inFolder(ctx.RUTA, ix.file)), ix.key, ix.forCondition);
+                for (const auto& ix : t.indexes)
+                    if (std::string(ix.file) != "plan1")
+                        a->createIndex(host(inFolder(ctx.RUTA, ix.file)), ix.key, ix.forCondition);
     };
     // Removes the records that meet the condition, packs and rebuilds the indexes.
     auto rebuild = [&](const char* file, const char* invalid, bool pack) {
@@ -244,7 +315,18 @@ platform::Status U_MANT2(Context& ctx) {
         indexes(a, file);
         ctx.store.close("mant");
     };
+    const std::string mark = inFolder(ctx.RUTA, "plan1.ntx");
+    const std::string scratchMark = inFolder(ctx.RUTA, "plan1.new");
     try {
+        // Every table must be had alone before anything changes.
+        for (const auto& t : companyTables()) {
+            table(t.file);
+            ctx.store.close("mant");
+        }
+        current = mark;
+        if (platform::fileExists(mark))
+            if (platform::Status gone = platform::deleteFile(mark); !gone)
+                throw store::StoreError(store::ErrorKind::Io, gone.message());
         rebuild("zdr_plan", "EMPTY(CUENTA)", true);
         rebuild("zdr_pago", "", false);
         for (const char* f : {"zdr_to", "zdr_td", "zdr_fb", "zdr_fb2", "zdr_fe", "zdr_ecpn"}) rebuild(f, "", true);
@@ -263,6 +345,14 @@ platform::Status U_MANT2(Context& ctx) {
             e->pack();
             ctx.store.close("mant");
         }
+        // Last, the mark.
+        store::WorkArea* plan = table("zdr_plan");
+        current = mark;
+        plan->createIndex(host(scratchMark), "cuenta");
+        ctx.store.close("mant");
+        std::error_code ec;
+        std::filesystem::rename(host(scratchMark), host(mark), ec);
+        if (ec) throw store::StoreError(store::ErrorKind::Io, ec.message());
     } catch (const store::StoreError& e) {
         ctx.store.closeAll();
         return platform::Status::failure("No se pudieron reconstruir los índices (" + current + "): " + e.what());
@@ -313,7 +403,7 @@ std::string companyPicture(Context& ctx) {
 
 std::string backupWarning(const Context&, const std::string& folder, const store::Date& fbackup,
                           const std::string& workingYear, const store::Date& today) {
-    std::string upper = upperAscii(app::alltrim(folder));
+    std::string upper = ui::text::upper(app::alltrim(folder));
     const std::string demo = "C:\\QRX2012";
     bool underDemo = upper.compare(0, demo.size(), demo) == 0;
     if (underDemo) return {};
@@ -357,25 +447,8 @@ bool SELEEMP(Context& ctx, bool logo) {
                       "Empresa");
             return false;
         }
-        const bool demoSet = platform::fileExists("taviron1.exe") && upperAscii(folder) == "C:\\QRX2012";
-        const std::string set = demoSet ? "datos2" : "datos";
-        for (const auto& f : templateFiles())
-            (void)platform::copyExpanding(inFolder(set, f + ".db_"), inFolder(folder, f + ".dbf"));
-
-        ctx.RUTA = folder;
-        try {
-            ctx.store.closeAll();
-            if (store::WorkArea* var = useExclusive(ctx, inFolder(folder, "zdr_var"), "var")) {
-                var->goTop();
-                if (!var->eof()) var->put("FBACKUP", Value(app::today()));
-                var->commit();
-            }
-            if (!source.empty() && !copyFromCompany(ctx, folder, source)) {
-                reopen(ctx, previous);
-                return false;
-            }
-        } catch (const store::StoreError& e) {
-            ui::alert("No se pudo preparar la empresa en " + folder + ": " + e.what(), "Empresa");
+        const bool demoSet = platform::fileExists("taviron1.exe") && ui::text::upper(folder) == "C:\\QRX2012";
+        if (!fillFolder(ctx, folder, demoSet ? "datos2" : "datos", source)) {
             reopen(ctx, previous);
             return false;
         }
@@ -383,12 +456,10 @@ bool SELEEMP(Context& ctx, bool logo) {
     ctx.RUTA = folder;
     ctx.store.closeAll();
 
-    platform::Status opened = tableExists(inFolder(folder, "zdr_plan")) && !platform::fileExists(inFolder(folder, "plan1.ntx"))
-                                  ? U_MANT2(ctx)
-                                  : openCompany(ctx);
+    platform::Status opened = openOrRebuild(ctx);
     if (!opened) {
         ui::alert(opened.message(), "Empresa");
-        reopen(ctx, previous == folder ? std::string() : previous);
+        reopen(ctx, previous);
         return false;
     }
     loadCompanyGlobals(ctx);

@@ -48,7 +48,8 @@ bool openRegistry(Context& ctx);
 // Selects the company of the current `emp` record. `logo` (the request 33 of the
 // registry screen) shows the company's picture in the main window. False when the
 // selection returned without opening a company (the previous one, if any, is open
-// again).
+// again; the same one too when it was selected again). A new folder is filled all or
+// nothing: it holds zdr_plan.dbf only once its company is complete.
 bool SELEEMP(Context& ctx, bool logo);
 
 // Opens every company table of ctx.RUTA shared with its index files, after the
@@ -57,7 +58,8 @@ platform::Status openCompany(Context& ctx);
 
 // The automatic index rebuild of the company in ctx.RUTA (all tables exclusive):
 // removes invalid records, packs, rebuilds every index, packs the registry, then
-// opens the company as openCompany() does.
+// opens the company as openCompany() does. plan1.ntx, whose absence makes the
+// selection rebuild, is written last: a rebuild that stops half-way is done again.
 platform::Status U_MANT2(Context& ctx);
 
 // The global values taken from the parameter record `var`, and WTIT.

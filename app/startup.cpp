@@ -93,6 +93,25 @@ void closeMainWindow(Context& ctx) {
 
 // ---------------------------------------------------------------- live actions
 
+// The operations that work without an open company: the restore of a backup into a
+// company folder.
+bool needsCompany(const std::string& operation) { return operation != "RESTAURA"; }
+
+// An entry that needs the open company: after a selection that failed and could not
+// open the previous company again, no company is open, and the entry says so instead of
+// running (its tables are not there).
+std::function<void()> withCompany(Context& ctx, const std::string& operation, std::function<void()> fn) {
+    if (!needsCompany(operation)) return fn;
+    return [&ctx, fn = std::move(fn)] {
+        if (!ctx.companyOpen()) {
+            ui::alert("No hay una empresa abierta. Seleccione una empresa en \"Selección y Creación de Empresa\".",
+                      kProgramName);
+            return;
+        }
+        fn();
+    };
+}
+
 void selectCompany(Context& ctx) {
     std::string before = ctx.mainWindow ? ctx.mainWindow->picture : std::string();
     U_RUTA(ctx, kLogoRequest);
@@ -164,7 +183,7 @@ MainMenu BUILDMENU(Context& ctx) {
         auto it = ctx.operations.find(operation);
         if (it == ctx.operations.end()) return off(caption, message);
         auto fn = it->second;
-        return live(caption, message, [&ctx, fn] { fn(ctx); });
+        return live(caption, message, withCompany(ctx, operation, [&ctx, fn] { fn(ctx); }));
     };
     auto sub = [](const char* caption, std::vector<MenuItem> items) {
         return MenuItem{caption, "", {}, std::move(items)};
@@ -268,9 +287,9 @@ MainMenu BUILDMENU(Context& ctx) {
     }));
 
     m.menus.push_back(sub("&Utilitarios", {
-        live("&Cambio de Mes de Trabajo ", "Opción para cambiar de meses", [&ctx] { U_TRAB(ctx); }),
+        live("&Cambio de Mes de Trabajo ", "Opción para cambiar de meses", withCompany(ctx, "U_TRAB", [&ctx] { U_TRAB(ctx); })),
         live("&Bloqueo de Meses", "Opción del supervisor para bloquear y desbloquear los meses de trabajo",
-             [&ctx] { CierreM(ctx); }),
+             withCompany(ctx, "CierreM", [&ctx] { CierreM(ctx); })),
         live("Selección y Creación de Empresa", "Opción para cambiar de empresa", [&ctx] { selectCompany(ctx); }),
         op("&Mantenimiento de Archivos", "Opción de mantenimiento de archivos", "U_MANT"),
         sep(),
@@ -289,14 +308,14 @@ MainMenu BUILDMENU(Context& ctx) {
         auto it = ctx.operations.find(name);
         if (it == ctx.operations.end()) return {};
         auto fn = it->second;
-        return [&ctx, fn] { fn(ctx); };
+        return withCompany(ctx, name, [&ctx, fn] { fn(ctx); });
     };
     auto tool = [&ctx](const char* icon, const std::string& tip, std::function<void()> fn) {
         return ToolButton{icon, tip, fn ? guardedAction(ctx, tip, std::move(fn)) : std::function<void()>()};
     };
     m.toolbar = {
         tool("ON", "Voucher", operation("P_VOU")),
-        tool("calendar", "Cambio de Mes de Trabajo", [&ctx] { U_TRAB(ctx); }),
+        tool("calendar", "Cambio de Mes de Trabajo", withCompany(ctx, "U_TRAB", [&ctx] { U_TRAB(ctx); })),
         tool("chimenea", "Selección y Creación de Empresa", [&ctx] { selectCompany(ctx); }),
         tool("aDisco", "BackUp", operation("BACKUP")),
         tool("calc", "Llamar a la Calculadora de Windows", calculator),

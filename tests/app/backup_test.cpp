@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 
 #include "app/backup.h"
 #include "app/company.h"
@@ -205,6 +208,112 @@ TEST_F(Backup, ARestoreIntoACompanyAsksAndOneInUseIsRefused) {
     EXPECT_FALSE(fs::exists(sf.file("drive_d/OTRA/zdr_plan.dbf")));
     play({"answer Yes"}, true, "La copia " + archive + " se restauró");
     EXPECT_TRUE(fs::exists(sf.file("drive_d/OTRA/zdr_plan.dbf")));
+}
+
+// A script backend on which another station tries to open a table of the folder while the
+// user is asked whether to replace the company there.
+class StationDuringTheQuestion : public ui::ScriptBackend {
+public:
+    explicit StationDuringTheQuestion(std::string table) : table_(std::move(table)) {}
+    bool yesNo(const std::string& title, const std::string& text, bool defaultYes) override {
+        opened = station.use(table_, "pc", true) != nullptr;
+        return ScriptBackend::yesNo(title, text, defaultYes);
+    }
+    store::Store station;
+    bool opened = false;
+
+private:
+    std::string table_;
+};
+
+// The restore holds the company's tables from its check to its end: a station that comes
+// in while the user is asked finds them taken, and the restore goes on.
+TEST_F(Backup, TheRestoreHoldsTheTablesAgainstOtherStationsThroughout) {
+    ASSERT_TRUE(backup());
+    ASSERT_TRUE(app::openRegistry(sf.ctx));
+    fs::create_directories(sf.file("drive_d/OTRA"));
+    fs::copy_file(sf.demoFolder() + "/zdr_pc.dbf", sf.file("drive_d/OTRA/zdr_pc.dbf"));
+    auto backend = std::make_shared<StationDuringTheQuestion>(sf.file("drive_d/OTRA/zdr_pc.dbf"));
+    backend->add({"choose \"" + archive + "\" in 173", "type \"D:\\\\OTRA\" into 174", "press 175", "answer Yes"});
+    sf.use(backend);
+    EXPECT_TRUE(app::RESTAURA(sf.ctx));
+    backend->finish();
+    for (const auto& f : backend->failures()) ADD_FAILURE() << f;
+    EXPECT_FALSE(backend->opened);
+    EXPECT_TRUE(shownBeginning("La copia " + archive + " se restauró"));
+    // held no longer once the restore is over
+    store::Store later;
+    EXPECT_NE(later.use(sf.file("drive_d/OTRA/zdr_pc.dbf"), "pc", true), nullptr);
+}
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A restore whose copy into the folder fails half-way (the last table of the archive
+// cannot be put in place) leaves every file of the folder as it was.
+TEST_F(Backup, ARestoreThatFailsHalfWayLeavesTheFolderAsItWas) {
+    ASSERT_TRUE(backup());
+    // the company changes after its backup; the folder to restore into is a copy of it now
+    ASSERT_TRUE(app::openCompany(sf.ctx));
+    {
+        store::WorkArea& pc = sf.ctx.store.select("pc");
+        ASSERT_TRUE(store::ADD_REC(sf.ctx.store, 1));
+        pc.put("RUT", Value("20100001111"));
+        pc.unlock();
+        store::WorkArea& plan = sf.ctx.store.select("plan");
+        ASSERT_TRUE(store::ADD_REC(sf.ctx.store, 1));
+        plan.put("CUENTA", Value("999999"));
+        plan.unlock();
+        setFbackup(2020, 1, 1);
+    }
+    sf.ctx.store.closeAll();
+    const fs::path target = sf.file("drive_d/OTRA");
+    fs::create_directories(target);
+    for (const auto& e : fs::directory_iterator(sf.demoFolder()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), target / e.path().filename());
+    auto entries = platform::listZip(archive);
+    ASSERT_TRUE(entries) << entries.message();
+    const std::string last = entries.value().back().name;
+    fs::remove(target / last);
+    fs::create_directories(target / last / "ocupado");  // a folder stands where that table goes
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(target))
+        if (e.is_regular_file()) before[e.path().filename().string()] = bytesOf(e.path());
+
+    ASSERT_TRUE(app::openRegistry(sf.ctx));
+    sf.script({"choose \"" + archive + "\" in 173", "type \"D:\\\\OTRA\" into 174", "press 175", "answer Yes"});
+    EXPECT_FALSE(app::RESTAURA(sf.ctx));
+    sf.backend().finish();
+    EXPECT_TRUE(sf.backend().ok()) << sf.backend().failures().front();
+    EXPECT_TRUE(shownBeginning("No se pudo restaurar la copia " + archive + ": "));
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(target))
+        if (e.is_regular_file()) after[e.path().filename().string()] = bytesOf(e.path());
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(after[name] == bytes) << name << " changed";
+    EXPECT_TRUE(fs::is_directory(target / last / "ocupado"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(target))
+        if (e.is_directory() && e.path().filename() != last) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();  // no scratch folder left behind
+}
+
+// An archive whose name has accents or an Ñ is found and restored.
+TEST_F(Backup, AnArchiveNamedWithAccentsIsRestored) {
+    ASSERT_TRUE(backup());
+    const std::string accented = "CAFÉ MUÑOZ 09-12-2026.ZIP";
+    fs::rename(sf.file(archive), sf.file(accented));
+    ASSERT_TRUE(app::openRegistry(sf.ctx));
+    fs::create_directories(sf.file("drive_d"));
+    sf.script({"choose \"" + accented + "\" in 173", "type \"D:\\\\CAFE\" into 174", "press 175"});
+    EXPECT_TRUE(app::RESTAURA(sf.ctx));
+    sf.backend().finish();
+    EXPECT_TRUE(sf.backend().ok()) << sf.backend().failures().front();
+    EXPECT_TRUE(shownBeginning("La copia " + accented + " se restauró en la carpeta D:\\CAFE."))
+        << sf.messages().back();
+    EXPECT_EQ(zdrFiles(sf.file("drive_d/CAFE")), zdrFiles(sf.demoFolder()));
 }
 
 }  // namespace

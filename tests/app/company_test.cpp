@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app/company.h"
 #include "platform/clock.h"
@@ -207,6 +208,87 @@ TEST_F(Company, ATableHeldExclusivelyElsewhereIsNamed) {
     EXPECT_EQ(sf.ctx.RUTA, "C:\\QRX2012");
     EXPECT_TRUE(sf.ctx.companyOpen());
     EXPECT_NE(sf.ctx.store.find("plan"), nullptr);
+}
+
+// A rebuild stopped half-way (here by a table another station has open) is done again,
+// whole, at the next selection instead of leaving the company unopenable.
+TEST_F(Company, AnInterruptedRebuildIsDoneAgainAtTheNextSelection) {
+    ASSERT_TRUE(selectDemo());
+    sf.ctx.store.closeAll();
+    for (const auto& e : fs::directory_iterator(sf.demoFolder()))
+        if (e.path().extension() == ".ntx") fs::remove(e.path());  // a folder copied by hand
+    {
+        store::Store station;
+        ASSERT_NE(station.use(sf.demoFolder() + "/zdr_vou.dbf", "vou", true), nullptr);
+        ASSERT_TRUE(app::openRegistry(sf.ctx));
+        sf.script();
+        EXPECT_FALSE(app::SELEEMP(sf.ctx, false));
+        ASSERT_EQ(sf.messages().size(), 1u);
+        EXPECT_NE(sf.messages()[0].find("zdr_vou"), std::string::npos) << sf.messages()[0];
+        EXPECT_FALSE(sf.ctx.companyOpen());
+    }
+    ASSERT_TRUE(app::openRegistry(sf.ctx));
+    sf.script();
+    ASSERT_TRUE(app::SELEEMP(sf.ctx, false)) << sf.messages().front();
+    for (const auto& t : app::companyTables())
+        for (const auto& ix : t.indexes)
+            EXPECT_TRUE(fs::exists(sf.demoFolder() + "/" + ix.file + ".ntx")) << ix.file;
+    EXPECT_EQ(sf.ctx.store.area("vou").checkOrder(1), "");
+}
+
+// A script backend on which another station lets go of its tables while the user reads
+// the message of a failed selection.
+class ReleasedAtTheMessage : public ui::ScriptBackend {
+public:
+    void message(ui::Box kind, const std::string& title, const std::string& text) override {
+        station.reset();
+        ScriptBackend::message(kind, title, text);
+    }
+    std::unique_ptr<store::Store> station = std::make_unique<store::Store>();
+};
+
+TEST_F(Company, AFailedReselectionOfTheOpenCompanyOpensItAgain) {
+    ASSERT_TRUE(selectDemo());
+    auto backend = std::make_shared<ReleasedAtTheMessage>();
+    fs::remove(sf.demoFolder() + "/plan1.ntx");  // the selection rebuilds, which needs every table alone
+    ASSERT_NE(backend->station->use(sf.demoFolder() + "/zdr_vou.dbf", "vou", true), nullptr);
+    sf.use(backend);
+    EXPECT_FALSE(app::SELEEMP(sf.ctx, false));
+    ASSERT_EQ(sf.messages().size(), 1u);
+    EXPECT_EQ(sf.ctx.RUTA, "C:\\QRX2012");
+    EXPECT_TRUE(sf.ctx.companyOpen());
+    EXPECT_NE(sf.ctx.store.find("plan"), nullptr);
+}
+
+// A copy from another company that fails half-way (a damaged table in the source) leaves
+// no company tables behind: the folder is not taken for a company, and a later selection
+// makes the whole copy.
+TEST_F(Company, ACopyThatFailsHalfWayLeavesNothingBehind) {
+    testsupport::writeFile(sf.file("taviron1.exe"), "");
+    ASSERT_TRUE(selectDemo());
+    fs::create_directories(sf.file("drive_c/FUENTE"));
+    for (const auto& e : fs::directory_iterator(sf.demoFolder()))
+        if (e.path().extension() == ".dbf") fs::copy_file(e.path(), fs::path(sf.file("drive_c/FUENTE")) / e.path().filename());
+    const std::string tc = sf.file("drive_c/FUENTE/zdr_tc.dbf");
+    fs::rename(tc, tc + ".bien");
+    testsupport::writeFile(tc, "not a table");
+    addCompany("COPIA", "C:\\COPIA", "C:\\FUENTE");
+    sf.script({"answer Yes"});
+    EXPECT_FALSE(app::SELEEMP(sf.ctx, false));
+    ASSERT_EQ(sf.messages().size(), 2u);  // the question, then why
+    EXPECT_NE(sf.messages()[1].find("zdr_tc"), std::string::npos) << sf.messages()[1];
+    for (const auto& e : fs::directory_iterator(sf.file("drive_c/COPIA")))
+        EXPECT_NE(e.path().filename().string().rfind("zdr", 0), 0u) << e.path();
+    EXPECT_EQ(sf.ctx.RUTA, "C:\\QRX2012");  // the company open before stays open
+    EXPECT_TRUE(sf.ctx.companyOpen());
+
+    fs::remove(tc);
+    fs::rename(tc + ".bien", tc);
+    sf.ctx.store.area("emp").goBottom();
+    sf.script({"answer Yes"});
+    ASSERT_TRUE(app::SELEEMP(sf.ctx, false)) << sf.messages().back();
+    EXPECT_EQ(sf.ctx.RUTA, "C:\\COPIA");
+    EXPECT_EQ(field("var", "VAR1"), "DEMO");
 }
 
 TEST_F(Company, BackupWarnings) {

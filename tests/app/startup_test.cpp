@@ -492,6 +492,41 @@ TEST_F(Startup, AnErrorInAnActionIsShownLoggedAndEndsTheProgram) {
     EXPECT_GT(again.size(), log.size());
 }
 
+// A screen layer on which, once the main window is up, the open company loses its chart
+// index while another station works on its voucher lines: selecting it again needs a
+// rebuild that cannot be made, and no company is left open.
+class CompanyLostOnReselection : public ui::ScriptBackend {
+public:
+    explicit CompanyLostOnReselection(std::string folder) : folder_(std::move(folder)) {}
+    void runMainWindow(ui::MainWindow& w) override {
+        std::filesystem::remove(folder_ + "/plan1.ntx");
+        station_.use(folder_ + "/zdr_vou.dbf", "vou", true);
+        ScriptBackend::runMainWindow(w);
+    }
+
+private:
+    std::string folder_;
+    store::Store station_;
+};
+
+TEST_F(Startup, WithoutAnOpenCompanyItsEntriesRefuseInsteadOfEndingTheProgram) {
+    auto script = std::make_shared<CompanyLostOnReselection>(sf.file("drive_c/QRX2012"));
+    script->add({"answer Yes", "menu \"&Utilitarios\" \"Selección y Creación de Empresa\"", "expect dialog INGRESO",
+                 "key Enter on 181", "menu \"&Tablas\" \"&Plan de Cuentas\"", "tool \"Cambio de Mes de Trabajo\"",
+                 "menu \"&Utilitarios\" \"&Acerca de Taviron\"", "tool \"Salir de QRX2012\""});
+    ui::install(script);
+    const int before = app::errorsReported();
+    EXPECT_EQ(app::MAIN(sf.ctx, {}), app::kExitNormal);
+    EXPECT_EQ(app::errorsReported(), before);
+    for (const auto& f : script->failures()) ADD_FAILURE() << f;
+    EXPECT_EQ(script->pending(), 0u);
+    std::vector<std::string> refusals;
+    for (const auto& m : script->shown())
+        if (m.text.find("No hay una empresa abierta") != std::string::npos) refusals.push_back(m.kind);
+    EXPECT_EQ(refusals, (std::vector<std::string>{"alerta", "alerta"}));
+    EXPECT_EQ(script->shown().back().kind, "info");  // the About box still works
+}
+
 // A screen layer whose questions fail.
 class FailingQuestion : public ui::ScriptBackend {
 public:
