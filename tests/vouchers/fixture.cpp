@@ -44,7 +44,15 @@ Kept kept(app::Context& ctx) {
     store::WorkArea& vou = ctx.store.area("vou");
     vou.clearScopes();
     vou.setOrder(0);
-    vou.forEach([&] { k.mesc[trimmed(vou.text("GLOSA"))] = vou.text("MESC"); });
+    vou.forEach([&] {
+        // Lines by their voucher, account and description, numbered when these repeat
+        // (the pack keeps the lines' order).
+        std::string id = vou.text("MESV") + vou.text("T") + vou.num("VOU").toString() + " " +
+                         trimmed(vou.text("CUENTA")) + " " + trimmed(vou.text("GLOSA"));
+        std::string key = id;
+        for (int n = 2; k.mesc.count(key); ++n) key = id + " #" + std::to_string(n);
+        k.mesc[key] = vou.text("MESC");
+    });
     vou.setOrder(1);
     return k;
 }

@@ -36,11 +36,12 @@ struct Entry {
 
 // What posting keeps, comparable as a whole: every chart accumulator that is not 0, every
 // counterparty balance that is not 0, and the cancellation month of every line by its
-// description (record numbers change when the maintenance packs the table).
+// voucher, account and description (record numbers change when the maintenance packs the
+// table).
 struct Kept {
     std::map<std::string, std::string> accumulators;  // "CUENTA FIELD" -> amount
     std::map<std::string, std::string> balances;      // "RUT FIELD" -> amount
-    std::map<std::string, std::string> mesc;          // GLOSA -> MESC
+    std::map<std::string, std::string> mesc;          // line -> MESC
     friend bool operator==(const Kept&, const Kept&) = default;
 };
 
