@@ -42,14 +42,14 @@ int previousMonths(app::Context& ctx, const char* debit, const char* credit) {
 }
 
 // A one-character field shown by a radio group: `codes` are the group's values, a stored
-// value outside them shows as `fallback`.
+// value outside them shows as `fallback`, and becomes it, so that what the form shows is
+// what it stores (a new account left at "Balance" is stored with level "1").
 ui::Binding radioText(std::string& v, std::vector<std::string> codes, std::string fallback) {
+    bool known = false;
+    for (const std::string& c : codes) known = known || v == c;
+    if (!known) v = fallback;
     return {store::Type::Char, 1, 0,
-            [&v, codes, fallback] {
-                for (const std::string& c : codes)
-                    if (v == c) return Value(v);
-                return Value(fallback);
-            },
+            [&v] { return Value(v); },
             [&v](const Value& x) {
                 v = x.text();
                 v.resize(1, ' ');

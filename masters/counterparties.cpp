@@ -59,9 +59,17 @@ std::string joinedNames(store::WorkArea& pc) {
     return out;
 }
 
-void backTo(store::WorkArea& pc, std::uint32_t rec) {
-    if (rec > 0 && rec <= pc.recCount()) pc.go(rec);
-    else pc.goTop();
+// Back to the record a form was opened on; a form opened at the end of the table goes
+// back to the end (the new-counterparty lookup then takes nothing).
+void backTo(store::WorkArea& pc, std::uint32_t rec, bool atEnd) {
+    if (atEnd) {
+        pc.goBottom();
+        if (!pc.eof()) pc.skip(1);
+    } else if (rec > 0 && rec <= pc.recCount()) {
+        pc.go(rec);
+    } else {
+        pc.goTop();
+    }
 }
 
 }  // namespace
@@ -169,6 +177,7 @@ void CAMPC(app::Context& ctx, const std::array<std::string, 9>& names) {
 void EDITPC(app::Context& ctx, ui::Browse* browse, bool isNew) {
     store::WorkArea& pc = ctx.store.select("pc");
     const std::uint32_t previous = pc.recno();
+    const bool atEnd = pc.eof();
     Counterparty v;
     if (!isNew && !pc.eof()) v.read(pc);
     v.fit(pc);
@@ -235,13 +244,13 @@ void EDITPC(app::Context& ctx, ui::Browse* browse, bool isNew) {
 
     ctx.store.select("pc");
     if (!accepted) {
-        backTo(pc, previous);
+        backTo(pc, previous, atEnd);
         if (browse) browse->refresh();
         return;
     }
     if (blank(v.rut)) {
         ui::msg("Debe ingresar una Código para que el registro se valide");
-        backTo(pc, previous);
+        backTo(pc, previous, atEnd);
         if (browse) browse->refresh();
         return;
     }
@@ -258,7 +267,7 @@ void EDITPC(app::Context& ctx, ui::Browse* browse, bool isNew) {
     if (isNew) {
         if (!store::ADD_REC(ctx.store)) {
             ui::alert("No se pudo agregar el código: la tabla de proveedores / clientes está ocupada.", "Atención");
-            backTo(pc, previous);
+            backTo(pc, previous, atEnd);
             if (browse) browse->refresh();
             return;
         }
@@ -364,7 +373,7 @@ void LISTPC(app::Context& ctx, ui::Browse*) {
     ctx.store.close("tmpctac");
     ctx.REPORTE("tapro", workPath, " ", " ", " ");
     store::WorkArea& back = ctx.store.select("pc");
-    backTo(back, keep);
+    backTo(back, keep, false);
 }
 
 void XLS_PC(app::Context& ctx, ui::Browse*) {

@@ -21,10 +21,8 @@ using store::WorkArea;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+// Table text upper-cased by the one rule of the code page, the one of the upper(rs) order.
+std::string upper(std::string_view s) { return ui::text::upperTable(s); }
 
 // The caller's table, order and record, put back when the lookup ends.
 struct Position {
@@ -291,6 +289,11 @@ namespace {
 // "*" in a counterparty field: the form for a new counterparty, then the counterparty on
 // which the form left `pc` is taken. False: the field is validated again with its code.
 bool newCounterparty(app::Context& ctx, std::string& code, const LookupView& view, const Member& m) {
+    // The form leaves pc on what it stored, or where it found it when cancelled: at the end,
+    // so that a cancelled form takes nothing.
+    WorkArea& before = ctx.store.select("pc");
+    before.goBottom();
+    if (!before.eof()) before.skip(1);
     EDITPC(ctx, nullptr, true);
     WorkArea& pc = ctx.store.select("pc");
     if (pc.eof()) return false;

@@ -17,11 +17,6 @@ using store::Value;
 
 std::string ratePicture(const app::Context& ctx) { return ctx.CDIGITO7.empty() ? "99.999" : ctx.CDIGITO7; }
 
-int shownDecimals(const std::string& picture) {
-    std::size_t dot = picture.find('.');
-    return dot == std::string::npos ? 0 : static_cast<int>(picture.size() - dot - 1);
-}
-
 void backTo(store::WorkArea& tc, std::uint32_t rec) {
     if (rec > 0 && rec <= tc.recCount()) tc.go(rec);
     else tc.goTop();
@@ -107,11 +102,11 @@ void EDITTC(app::Context& ctx, ui::Browse* browse, bool isNew) {
                       "Atención");
             return back();
         }
-        // The form shows the rates with the picture's decimals only: a rate the user left as
-        // shown keeps every decimal it has.
-        const int shown = shownDecimals(pic);
-        if (compra != compraBefore.rounded(shown)) tc.put("TC", Value(compra));
-        if (venta != ventaBefore.rounded(shown)) tc.put("TV", Value(venta));
+        // The form shows the rates with the picture's decimals only, and a field left alone
+        // reads back rounded: a rate the user did not type keeps every decimal it has; a
+        // typed one is stored when it differs from the stored value.
+        if (d.edited(177) && compra != compraBefore) tc.put("TC", Value(compra));
+        if (d.edited(178) && venta != ventaBefore) tc.put("TV", Value(venta));
     }
     tc.unlock();
     if (browse) browse->refresh();

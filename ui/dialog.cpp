@@ -125,6 +125,11 @@ Dialog::State& Dialog::state(int id) {
     throw std::out_of_range("el diálogo " + name_ + " no tiene el control " + std::to_string(id));
 }
 
+bool Dialog::edited(int id) const {
+    const State* s = stateOf(id);
+    return s && s->edited;
+}
+
 const Dialog::State* Dialog::stateOf(int id) const {
     for (const auto& [k, s] : states_)
         if (k == id) return &s;
@@ -261,6 +266,7 @@ void Dialog::type(int id, std::string_view utf8) {
         t = text::fromTable(Picture::parse(c.picture).filterText(text::toTable(t), c.value.width));
     s.buffer = t;
     s.dirty = true;
+    s.edited = true;
     ++revision_;
 }
 

@@ -134,6 +134,9 @@ public:
     int selected(int id) const;      // combo entry (0-based), radio option index; -1 when none
     bool checked(int id) const;
     const std::string& lastRefusal() const { return refusal_; }
+    // Whether the user typed into the field since the dialog started (a value shown
+    // rounded by its picture and left alone reads back rounded; this tells the two apart).
+    bool edited(int id) const;
     // Bumped on every change of state, so a backend knows when to redraw.
     unsigned revision() const { return revision_; }
 
@@ -141,7 +144,8 @@ private:
     struct State {
         std::string buffer;  // edit text as shown, UTF-8
         bool enabled = true;
-        bool dirty = false;  // typed since it was loaded
+        bool dirty = false;   // typed since it was loaded
+        bool edited = false;  // typed since the dialog started
     };
     Control& add(Control c);
     Control& make(int id, ControlKind kind, std::string label, Binding value = {});

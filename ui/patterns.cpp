@@ -1,6 +1,7 @@
 #include "ui/patterns.h"
 
 #include "ui/keys.h"
+#include "ui/text.h"
 
 namespace ui {
 namespace {
@@ -83,7 +84,7 @@ bool searchPrompt(store::Store& st, store::WorkArea& area, const std::string& pr
 }
 
 bool runPicker(const Picker& p) {
-    Dialog d("", p.caption);
+    Dialog d(kPickerDialog, p.caption);
     auto b = tableBrowse(*p.area, p.columns);
     Browse* br = b.get();
     std::string cadena;
@@ -98,9 +99,7 @@ bool runPicker(const Picker& p) {
         }
         if (k == Key::Char) {
             if (ch > 31 && static_cast<int>(ch) <= p.maxSearchKey) {
-                char c = static_cast<char>(ch);
-                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-                cadena += c;
+                cadena += text::upperTable(text::tableChar(ch));
                 p.area->seek(store::Value(cadena));  // with the global soft-seek setting
                 if (p.area->eof()) p.area->goBottom();  // nothing further: stay on the last row
                 br->refresh();

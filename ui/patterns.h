@@ -42,6 +42,8 @@ bool searchPrompt(store::Store& store, store::WorkArea& area, const std::string&
                   bool upper = false);
 
 // ---- picker with incremental search
+// The picker's dialog name (its browse is 181).
+inline constexpr const char* kPickerDialog = "Seleccion";
 struct Picker {
     std::string caption = "Selecion de Registros";
     store::WorkArea* area = nullptr;  // the picker's work table, in the order searched

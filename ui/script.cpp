@@ -398,9 +398,9 @@ bool ScriptBackend::dialogCommand(Dialog& d, const Command& c) {
             return false;
         }
         if (verb == "search") {
-            for (char ch : w[1]) {
+            for (char32_t ch : text::codePoints(w[1])) {  // one key per character, as typed
                 if (d.ended()) break;
-                d.key(browseId, Key::Char, static_cast<unsigned char>(ch));
+                d.key(browseId, Key::Char, ch);
             }
             return true;
         }

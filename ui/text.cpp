@@ -220,6 +220,29 @@ char32_t upperCodePoint(char32_t c) {
 
 }  // namespace
 
+std::u32string codePoints(std::string_view utf8) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp;
+        std::size_t len = sequenceAt(utf8, i, cp);
+        if (len == 0) {
+            out += U'?';
+            ++i;
+        } else {
+            out += cp;
+            i += len;
+        }
+    }
+    return out;
+}
+
+char tableChar(char32_t codePoint) {
+    std::string utf8;
+    appendUtf8(utf8, codePoint);
+    std::string bytes = toTable(utf8);
+    return bytes.size() == 1 ? bytes[0] : '?';
+}
+
 char upperTable(char c) { return store::upperChar(c); }
 
 std::string upperTable(std::string_view windows1252) {

@@ -34,6 +34,12 @@ std::string fromCp850(std::string_view cp850);
 // UTF-8 -> code page 850 bytes.
 std::string toCp850(std::string_view utf8);
 
+// The characters of screen text, one code point each (an invalid byte stands for '?').
+std::u32string codePoints(std::string_view utf8);
+// One character of the screen (a key typed) as a table byte; '?' when the code page
+// lacks it.
+char tableChar(char32_t codePoint);
+
 // Number of bytes the text takes once converted to a single-byte code page:
 // its code points, each invalid byte counting as one. A table field's width is
 // measured in these.

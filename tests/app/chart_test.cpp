@@ -130,6 +130,13 @@ TEST_F(Chart, AnAccountIsAddedWithEveryControl) {
     EXPECT_EQ(account("4213"), "4213|Letras por pagar|3|P|S|421202|4211|S|02|9|191-1234567");
 }
 
+// The level the form shows before it is touched ("Balance") is the level stored.
+TEST_F(Chart, ANewAccountLeftAtTheShownLevelIsStoredWithIt) {
+    play({"key Insert on 181", "type 4214 into 173", "focus 177", "expect 191 checked", "type \"Letras giradas\" into 177",
+          "press 175", "press 240"});
+    EXPECT_EQ(account("4214"), "4214|Letras giradas|1||||||||");
+}
+
 TEST_F(Chart, ADuplicateCodeIsRefusedAndABlankOneIsNotStored) {
     const auto before = sf.ctx.store.area("plan").recCount();
     play({"key Insert on 181", "type 4211 into 173", "focus 177", "expect message \"Cuenta Repetida\"",

@@ -8,6 +8,7 @@
 #include "masters/lookups.h"
 #include "support.h"
 #include "ui/patterns.h"
+#include "ui/text.h"
 
 using masters::LookupView;
 using store::Value;
@@ -342,6 +343,46 @@ TEST_F(CounterpartyLookups, AnAsteriskOpensTheNewCounterpartyForm) {
         EXPECT_EQ(code, rut);
         EXPECT_EQ(g().W_RUT, rut);
     }
+}
+
+// Cancelling the new-counterparty form takes no counterparty, wherever pc was left.
+TEST_F(CounterpartyLookups, CancellingTheNewCounterpartyFormTakesNothing) {
+    for (bool atEnd : {true, false}) {
+        SCOPED_TRACE(atEnd ? "pc at its end" : "pc on a counterparty");
+        store::WorkArea& pc = sf.ctx.store.select("pc");
+        pc.setOrder(1);
+        if (atEnd) {
+            pc.goBottom();
+            pc.skip();
+        } else {
+            ASSERT_TRUE(pc.seek(Value("20512345678")));
+        }
+        placeCaller();
+        g() = {};
+        std::string code = play(masters::HELPRUCN, 11,
+                                {"type * into 173", "focus 177", "expect dialog DatosPc", "press 176", "expect dialog Prueba",
+                                 "expect 173 focused", "expect 173 holds *", "expect 174 holds \"\"", "press 176"});
+        EXPECT_EQ(trim(code), "*");
+        EXPECT_EQ(g().W_RUT, "");
+    }
+}
+
+// Names with accented letters are found by their upper case, as the name order keeps them.
+TEST_F(CounterpartyLookups, AccentedNamesAreFoundByName) {
+    store::WorkArea& pc = sf.ctx.store.select("pc");
+    for (auto [rut, rs] : {std::pair{"10987654321", "Ñuñez Álvarez Rosa"}, std::pair{"20111111111", "éxito sac"},
+                           std::pair{"20222222222", "último sac"}}) {
+        ASSERT_TRUE(pc.appendBlank());
+        pc.put("RUT", Value(std::string(rut)));
+        pc.put("RS", Value(ui::text::toTable(rs)));
+        pc.unlock();
+    }
+    placeCaller();
+    // the picker by name lists the names beginning with the typed text, upper-cased
+    play(masters::HELPRUC, 11,
+         {"type ñuñ into 173", "focus 177", "expect caption \"Selecion de Registros\"",
+          "expect row 1 of 181 \"10987654321||Ñuñez Álvarez Rosa\"", "expect row 2 of 181 \"(no hay fila 2)\"",
+          "key Escape", "press 176"});
 }
 
 }  // namespace

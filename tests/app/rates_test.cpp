@@ -68,6 +68,14 @@ TEST_F(Rates, EditingOneRateKeepsTheFiveDecimalsOfTheOther) {
     EXPECT_EQ(rates("15/01/2026"), "3.71234|3.8");
 }
 
+// A rate typed equal to what the form showed (the stored one rounded to three decimals)
+// is what the user wants stored.
+TEST_F(Rates, ARateTypedAsItWasShownIsStored) {
+    play({"key Down", "key Enter", "expect 177 holds 3.712", "type 3.712 into 177", "focus 178", "press 175",
+          "press 240"});
+    EXPECT_EQ(rates("15/01/2026"), "3.712|3.72345");
+}
+
 TEST_F(Rates, DeletingAsksWithTheDateAndSearchShowsTheNextDate) {
     play({"key Down", "key Delete", "expect message \"Atención:\\n¿ Está seguro de querer borrar esta fecha ?\\n\\n15/01/2026\"",
           "answer No", "press 200", "expect message Fecha", "answer 10/01/2026",

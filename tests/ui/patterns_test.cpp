@@ -6,6 +6,7 @@
 
 #include "ui/patterns.h"
 #include "ui/script.h"
+#include "ui/text.h"
 
 using namespace ui;
 
@@ -124,6 +125,29 @@ TEST_F(Patterns, PickerSearchesIncrementally) {
     picked.clear();
     EXPECT_FALSE(runPicker(p));  // Escape takes nothing
     EXPECT_TRUE(picked.empty());
+    expectOk();
+}
+
+// The picker has the name and browse number of every screen, and its search upper-cases
+// accented letters by the rule of an upper() order.
+TEST_F(Patterns, PickerSearchesAccentedNamesByTheirUpperCase) {
+    store::Store::createTable(dir + "/zdr_pc", {{"RS", store::Type::Char, 20, 0}});
+    store::WorkArea* pc = st.use(dir + "/zdr_pc", "pc", true);
+    for (const char* rs : {"zapata", "éxito", "ñuñez", "último"}) {
+        ASSERT_TRUE(store::ADD_REC(st, 0));
+        pc->put("rs", store::Value(text::toTable(rs)));
+        pc->unlock();
+    }
+    pc->createIndex(dir + "/pc2", "upper(rs)");
+    Picker p;
+    p.area = pc;
+    store::Field rs = pc->field("rs");
+    p.columns = {{"Nombre", [pc, rs] { return pc->get(rs); }, ""}};
+    script->add({"expect dialog Seleccion", "search ñu", "expect current 181 ñuñez", "key Escape"});
+    EXPECT_FALSE(runPicker(p));
+    expectOk();
+    script->add({"search é", "expect current 181 éxito", "key Enter on 181"});
+    EXPECT_TRUE(runPicker(p));
     expectOk();
 }
 
