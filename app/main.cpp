@@ -28,6 +28,7 @@
 #include "output/qt/print_service.h"
 #include "output/report/file_viewer.h"
 #include "output/report/preview_window.h"
+#include "reports/operations.h"
 #include "ui/qt/icons.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/script.h"
@@ -113,6 +114,7 @@ int runWindows(int argc, char** argv, const Options& o) {
         app::Context ctx;
         ui::connectStore(ctx.store);
         masters::registerOperations(ctx);
+        reports::registerOperations(ctx);
         vouchers::registerOperations(ctx);
         rc = app::MAIN(ctx, o.args);
     }
@@ -148,6 +150,7 @@ int runScript(int argc, char** argv, const Options& o) {
         app::Context ctx;
         ui::connectStore(ctx.store);
         masters::registerOperations(ctx);
+        reports::registerOperations(ctx);
         vouchers::registerOperations(ctx);
         rc = app::MAIN(ctx, o.args);
     }

@@ -93,7 +93,10 @@ const std::vector<WorkTable>& workTables() {
         {"tmplds",
          "t C 2, vou N 4, cuenta C 10, glosa C 40, fecha D 8, "
          "c10 c12 c16 c20 c21 c33 c34 c38 c39 c4011d c4011c c4017d c4017c c402 c42 c46 c50 c58 c59 c60 c61 c62 "
-         "c63 c64 c65 c66 c67 c68 c69 c96 c97 c70 c75 c76 c77 c79 N 17,2"},
+         "c63 c64 c65 c66 c67 c68 c69 c96 c97 c70 c75 c76 c77 c79 N 17,2, "
+         // the simplified journal keeps each voucher's month, so that equal numbers of
+         // different months stay apart
+         "mesv C 2"},
         {"tmplda",
          "vou N 4, mesv C 2, cuenta C 10, nombre C 30, debe N 17,2, haber N 17,2, glosa C 30, t C 2, tonom C 20, "
          "fecha D 8, serie C 10, numero C 20, doc C 2, fechad D 8, fechav D 8, rut C 11, rs C 40, tc N 10,5, "

@@ -29,12 +29,24 @@ ExportColumn fieldColumn(std::string heading, std::string field, double width = 
 // How the written file is shown to the user; the program uses platform::openDocument.
 using DocumentOpener = std::function<platform::Status(const std::string& path)>;
 
-// Writes the spreadsheet `path` (a host path) from the visible records of `table` and then
-// opens it. The record of `table` is the same afterwards. A failure to write is returned (the
-// file is then not opened, and an existing file of that name is left as it was); a failure to
-// open it is not an error of the export and is ignored.
+// What an export wrote: the file, and whether it is the Office Open XML workbook that
+// replaces an ".xls" too big for the Excel 2.x format.
+struct Exported {
+  std::string path;
+  bool openXml = false;
+};
+
+// What the user is told when an export went to an ".xlsx" file.
+std::string openXmlNotice(const Exported& exported);
+
+// Writes the spreadsheet `path` (a host path, an ".xls" name) from the visible records of
+// `table` and then opens it. A sheet that does not fit the Excel 2.x format (output/workbook.h)
+// is written whole as `path` with the extension ".xlsx"; `exported` (when given) says which
+// file was written. The record of `table` is the same afterwards. A failure to write is
+// returned (the file is then not opened, and an existing file of that name is left as it
+// was); a failure to open it is not an error of the export and is ignored.
 platform::Status exportTable(store::WorkArea& table, const std::string& path,
                              const std::vector<ExportColumn>& columns,
-                             const DocumentOpener& open = {});
+                             const DocumentOpener& open = {}, Exported* exported = nullptr);
 
 }  // namespace output

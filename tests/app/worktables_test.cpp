@@ -94,7 +94,8 @@ const std::vector<Layout>& expected() {
                                "C4011D", "C4011C", "C4017D", "C4017C", "C402", "C42", "C46", "C50", "C58",
                                "C59",    "C60",    "C61", "C62", "C63", "C64", "C65", "C66", "C67",
                                "C68",    "C69",    "C96", "C97", "C70", "C75", "C76", "C77", "C79"},
-                              "N 17 2")},
+                              "N 17 2") +
+                       "MESV C 2 0"},
         {"tmplda",
          "VOU N 4 0;MESV C 2 0;CUENTA C 10 0;NOMBRE C 30 0;DEBE N 17 2;HABER N 17 2;GLOSA C 30 0;T C 2 0;"
          "TONOM C 20 0;FECHA D 8 0;SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;FECHAD D 8 0;FECHAV D 8 0;RUT C 11 0;"

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include <algorithm>
 
+#include "support.h"
+#include "support/readers.h"
+
+using output::Exported;
 using output::ExportColumn;
 using output::exportTable;
 using output::fieldColumn;
@@ -190,12 +194,9 @@ TEST_F(ExportTable, AFailedWriteIsReportedAndNothingIsOpened) {
   ExportColumn tooLong;
   tooLong.heading = "Largo";
   tooLong.value = [](WorkArea&) -> std::optional<Value> { return Value(std::string(256, 'L')); };
-  std::vector<ExportColumn> tooWide;
-  for (int c = 0; c < 257; ++c) tooWide.push_back(fieldColumn("C" + std::to_string(c), "DES"));
   const std::vector<Case> cases = {
       {"folder missing", dir_.file("no/existe/RUTAS.xls"), columns(), "la carpeta no existe"},
       {"text too long", dir_.file("RUTAS.xls"), {trimmed("Empresa", "DES"), tooLong}, "256 caracteres"},
-      {"too many columns", dir_.file("RUTAS.xls"), tooWide, "257 columnas"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,26 +214,50 @@ TEST_F(ExportTable, AFailedWriteIsReportedAndNothingIsOpened) {
   }
 }
 
-TEST_F(ExportTable, MoreRecordsThanRowsAreRefused) {
-  // 16,383 records fill the sheet with the heading row; one more does not fit.
+TEST_F(ExportTable, ASheetTooBigForXlsIsWrittenWholeAsXlsx) {
+  // 16,383 records fill the sheet with the heading row: still ".xls".
   while (area_->recCount() < 16383) ASSERT_TRUE(area_->appendBlank());
   area_->commit();
   std::string path = dir_.file("GRANDE.xls");
   std::vector<ExportColumn> cols = {fieldColumn("Cambio", "TC")};
-  ASSERT_TRUE(exportTable(*area_, path, cols, recorder()).ok());
+  Exported exported;
+  ASSERT_TRUE(exportTable(*area_, path, cols, recorder(), &exported).ok());
   EXPECT_NE(readXls(path).find("size 16384x1\n"), std::string::npos);
+  EXPECT_EQ(exported.path, path);
+  EXPECT_FALSE(exported.openXml);
 
+  // One more record: the whole sheet goes to GRANDE.xlsx; the ".xls" of before is left alone.
   ASSERT_TRUE(area_->appendBlank());
+  area_->put("TC", Value(Decimal::of("3.25")));
   area_->commit();
   writeFile(path, "previous export");
   opened_.clear();
   area_->go(5);
-  auto s = exportTable(*area_, path, cols, recorder());
-  ASSERT_FALSE(s.ok());
-  EXPECT_NE(s.message().find("16384 filas"), std::string::npos) << s.message();
+  ASSERT_TRUE(exportTable(*area_, path, cols, recorder(), &exported).ok());
+  EXPECT_TRUE(exported.openXml);
+  EXPECT_EQ(exported.path, dir_.file("GRANDE.xlsx"));
   EXPECT_EQ(area_->recno(), 5u);
-  EXPECT_TRUE(opened_.empty());
+  EXPECT_EQ(opened_, std::vector<std::string>{dir_.file("GRANDE.xlsx")});
   EXPECT_EQ(readFile(path), "previous export");
+  std::string csv = testsupport::xlsxCsv(exported.path);
+  std::size_t lines = 0;
+  for (char c : csv) lines += c == '\n';
+  EXPECT_EQ(lines, 16385u);  // the heading and every record
+  EXPECT_EQ(csv.substr(0, 7), "Cambio\n");
+  EXPECT_NE(csv.find("\n3.25\n"), std::string::npos) << csv.substr(csv.size() - 40);
+  EXPECT_NE(output::openXmlNotice(exported).find("GRANDE.xlsx"), std::string::npos);
+}
+
+TEST_F(ExportTable, MoreColumnsThanXlsHoldsGoToXlsx) {
+  std::vector<ExportColumn> wide;
+  for (int c = 0; c < 257; ++c) wide.push_back(fieldColumn("C" + std::to_string(c), "DES"));
+  Exported exported;
+  ASSERT_TRUE(exportTable(*area_, dir_.file("ANCHO.xls"), wide, recorder(), &exported).ok());
+  EXPECT_TRUE(exported.openXml);
+  std::string csv = testsupport::xlsxCsv(dir_.file("ANCHO.xlsx"));
+  std::string first = csv.substr(0, csv.find('\n'));
+  EXPECT_EQ(std::count(first.begin(), first.end(), ','), 256);
+  EXPECT_EQ(first.substr(first.rfind(',') + 1), "C256");
 }
 
 }  // namespace

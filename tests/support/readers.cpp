@@ -19,6 +19,14 @@ std::string run(const std::string& command) {
     return out;
 }
 
+std::string xlsxCsv(const std::string& path) {
+    TempDir dir;
+    std::string csv = dir.file("hoja.csv");
+    std::string out = run("ssconvert -T Gnumeric_stf:stf_csv '" + path + "' '" + csv + "' 2>&1");
+    std::string text = run("cat '" + csv + "' 2>/dev/null");
+    return text.empty() ? "error: " + out : text;
+}
+
 std::string pdfText(const std::string& path) { return run("pdftotext -layout '" + path + "' - 2>/dev/null"); }
 
 namespace {

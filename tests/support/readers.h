@@ -17,6 +17,11 @@ std::string run(const std::string& command);
 // On a file the reader cannot open: "error: " and the reader's message.
 std::string readXls(const std::string& path);
 
+// The first sheet of a workbook (".xlsx" among others) as a spreadsheet program reads it:
+// Gnumeric's ssconvert writes it as comma-separated text, the values as shown. On a file it
+// cannot read: "error: " and its message.
+std::string xlsxCsv(const std::string& path);
+
 // The text of a PDF file as pdftotext lays it out ("" when it cannot be read).
 std::string pdfText(const std::string& path);
 

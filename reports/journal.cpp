@@ -1,0 +1,312 @@
+#include "reports/journal.h"
+
+#include "app/company.h"
+#include "app/month.h"
+#include "app/strings.h"
+#include "masters/origins.h"
+#include "ui/backend.h"
+#include "ui/text.h"
+
+namespace reports {
+
+using store::Decimal;
+using store::Value;
+
+namespace {
+
+const char* const kAmount = "@Z 9999,999,999.99";
+const char* const kDate = "99/99/99";
+
+// The fields a journal row copies from its voucher line as they are stored.
+const char* const kCopied[] = {"MESV", "T",     "VOU",    "CUENTA", "GLOSA", "MONEDA", "TC",     "FECHA",
+                               "DOC",  "NUMERO", "FECHAD", "FECHAV", "RUT",   "FE",     "RTDOC", "RNUMERO",
+                               "RFECHA"};
+
+// Appends one row per voucher line to tmplda or tmpldo: the line's fields, its amounts in
+// the report's currency (added to W_TD and W_TH) and the looked-up names.
+class LineRows {
+public:
+    LineRows(Run& run, store::WorkArea& vou)
+        : run_(run), vou_(vou), out_(*run.work), names_(run.ctx.store) {
+        for (const char* f : kCopied) copies_.push_back({vou.field(f), out_.field(f)});
+        debe_ = vou.field("DEBE");
+        haber_ = vou.field("HABER");
+        moneda_ = vou.field("MONEDA");
+        tc_ = vou.field("TC");
+        cuenta_ = vou.field("CUENTA");
+        t_ = vou.field("T");
+        rut_ = vou.field("RUT");
+        outDebe_ = out_.field("DEBE");
+        outHaber_ = out_.field("HABER");
+        outNombre_ = out_.field("NOMBRE");
+        outRs_ = out_.field("RS");
+        outTonom_ = out_.findField("TONOM");
+    }
+
+    void add() {
+        Amounts a = inCurrency(run_.choice.currency, vou_.text(moneda_), vou_.num(debe_), vou_.num(haber_),
+                               vou_.num(tc_));
+        run_.ctx.W_TD += a.debe;
+        run_.ctx.W_TH += a.haber;
+        out_.appendBlank();
+        for (const auto& [from, to] : copies_) out_.put(to, vou_.get(from));
+        out_.put(outDebe_, Value(a.debe));
+        out_.put(outHaber_, Value(a.haber));
+        out_.put(outNombre_, Value(names_.account(std::string(vou_.text(cuenta_)))));
+        out_.put(outRs_, Value(names_.counterparty(std::string(vou_.text(rut_)))));
+        if (outTonom_) out_.put(*outTonom_, Value(names_.origin(std::string(vou_.text(t_)))));
+    }
+
+private:
+    Run& run_;
+    store::WorkArea& vou_;
+    store::WorkArea& out_;
+    Names names_;
+    std::vector<std::pair<store::Field, store::Field>> copies_;
+    store::Field debe_, haber_, moneda_, tc_, cuenta_, t_, rut_;
+    store::Field outDebe_, outHaber_, outNombre_, outRs_;
+    std::optional<store::Field> outTonom_;
+};
+
+std::string journalTitle(const Run& run) {
+    if (run.dollars()) return std::string("LIBRO DIARIO DOLARES ") + (run.accumulated() ? "AL MES DE " : "DEL MES DE ") + run.monthName;
+    return "LIBRO DIARIO " + run.localCurrency() + run.periodText();
+}
+
+std::string originTitle(const Run& run) {
+    std::string origin = originText(run.ctx, run.choice.origin);
+    if (run.dollars())
+        return "LIBRO " + origin + " DOLARES " + (run.accumulated() ? "AL MES DE " : "DEL MES DE ") + run.monthName;
+    return "LIBRO " + origin + " " + run.localCurrency() + run.periodText();
+}
+
+std::vector<ScreenColumn> lineColumns(bool byOrigin) {
+    ScreenColumn first = byOrigin ? ScreenColumn{"Mes", "MESV"} : ScreenColumn{"O.", "T"};
+    return {first,
+            {"Vou", "VOU", "@Z 9999"},
+            {"Cuenta", "CUENTA"},
+            {"Descripción", "NOMBRE"},
+            {"Débito", "DEBE", kAmount, ui::Align::Right},
+            {"Crédito", "HABER", kAmount, ui::Align::Right},
+            {"M", "MONEDA"},
+            {"T/C", "TC", "99.999", byOrigin ? ui::Align::Right : ui::Align::Auto},
+            {"Fecha", "FECHA", kDate},
+            {"Concepto", "GLOSA"},
+            {"Código", "RUT"},
+            {"Razón Social", "RS"},
+            {"Doc", "DOC"},
+            {byOrigin ? "Número" : "Numero", "NUMERO"},
+            {"F.Emisión", "FECHAD", kDate},
+            {"F.Vencimiento", "FECHAV", kDate}};
+}
+
+std::vector<output::ExportColumn> lineExport(const char* monthHeading) {
+    using output::fieldColumn;
+    return {fieldColumn(monthHeading, "MESV"),
+            fieldColumn("O.", "T", 5),
+            fieldColumn("Vou.", "VOU", 6),
+            fieldColumn("Cuenta", "CUENTA"),
+            fieldColumn("Nombre Cta", "NOMBRE", 35),
+            fieldColumn("Monto Debe", "DEBE"),
+            fieldColumn("Monto Haber", "HABER"),
+            fieldColumn("M.", "MONEDA", 3),
+            fieldColumn("T/C", "TC", 6),
+            fieldColumn("Fecha", "FECHA"),
+            fieldColumn("Glosa", "GLOSA", 35),
+            fieldColumn("R.U.C.", "RUT"),
+            fieldColumn("Razon Social", "RS", 35),
+            fieldColumn("Doc", "DOC", 5),
+            fieldColumn("Numero", "NUMERO"),
+            fieldColumn("Fecha Doc", "FECHAD"),
+            fieldColumn("Fecha Venc", "FECHAV"),
+            fieldColumn("F.Efectivo", "FE"),
+            fieldColumn("R.Doc", "RTDOC"),
+            fieldColumn("R.Numero", "RNUMERO"),
+            fieldColumn("R.Fecha", "RFECHA")};
+}
+
+std::vector<TotalField> journalTotals() {
+    return {{173, [](const Run& r) { return r.ctx.W_TD; }}, {174, [](const Run& r) { return r.ctx.W_TH; }}};
+}
+
+Declaration makeAnalytic() {
+    Declaration d;
+    d.caption = "LIBRO DIARIO";
+    d.workTable = "tmplda";
+    d.compute = CALLD;
+    d.title = journalTitle;
+    d.columns = lineColumns(false);
+    d.totalsLabel = "TOTALES";
+    d.totals = journalTotals();
+    d.templateName = "icdan";
+    d.titles = [](const Run& r) { return std::array<std::string, 3>{" ", " ", r.currencyName()}; };
+    d.exportFile = "DIARIO_A.xls";
+    d.exportColumns = lineExport("Mes");
+    return d;
+}
+
+Declaration makeOrigin() {
+    Declaration d;
+    d.caption = "LIBRO DIARIO";
+    d.workTable = "tmpldo";
+    d.compute = CALLDO;
+    d.title = originTitle;
+    d.columns = lineColumns(true);
+    d.totalsLabel = "TOTALES";
+    d.totals = journalTotals();
+    d.templateName = "icdor";
+    d.titles = [](const Run& r) {
+        return std::array<std::string, 3>{" ", originText(r.ctx, r.choice.origin), r.currencyName()};
+    };
+    d.exportFile = "DIARIO_O.xls";
+    d.exportColumns = lineExport("Mesv");
+    return d;
+}
+
+Declaration makeSummary() {
+    Declaration d;
+    d.caption = "LIBRO DIARIO";
+    d.workTable = "tmpldr";
+    d.index = "tmp";
+    d.indexKey = "t+cuenta";
+    d.compute = CALLDR;
+    d.title = journalTitle;
+    d.columns = {{"O.", "T"},
+                 {"Mes", "MESV"},
+                 {"Cuenta", "CUENTA"},
+                 {"Descripción", "NOMBRE"},
+                 {"Débito", "DEBE", kAmount, ui::Align::Right},
+                 {"Crédito", "HABER", kAmount, ui::Align::Right},
+                 {"", "", "", ui::Align::Auto, [](store::WorkArea&) { return Value(std::string()); }}};
+    d.totalsLabel = "TOTALES";
+    d.totals = journalTotals();
+    d.templateName = "icdre";
+    d.titles = [](const Run& r) { return std::array<std::string, 3>{" ", " ", r.currencyName()}; };
+    d.exportFile = "DIARIO_R.xls";
+    using output::fieldColumn;
+    d.exportColumns = {fieldColumn("Origen", "T"),           fieldColumn("mesv", "MESV"),
+                       fieldColumn("Cuenta", "CUENTA"),      fieldColumn("Nombre Cta", "NOMBRE", 35),
+                       fieldColumn("Monto Debe", "DEBE"),    fieldColumn("Monto Haber", "HABER")};
+    return d;
+}
+
+// Positions the voucher lines for a walk up to the run's month: the first line of the
+// month, or of the year when accumulated.
+store::WorkArea& linesFrom(Run& run, int order) {
+    store::WorkArea& vou = run.ctx.store.area("vou");
+    vou.setOrder(order);
+    if (run.accumulated()) vou.goTop();
+    else vou.seek(Value(run.month), true);
+    return vou;
+}
+
+}  // namespace
+
+const Declaration& analyticJournal() {
+    static const Declaration d = makeAnalytic();
+    return d;
+}
+
+const Declaration& originJournal() {
+    static const Declaration d = makeOrigin();
+    return d;
+}
+
+const Declaration& summaryJournal() {
+    static const Declaration d = makeSummary();
+    return d;
+}
+
+const Declaration& journal(int form) {
+    if (form == 2) return originJournal();
+    if (form == 3) return summaryJournal();
+    return analyticJournal();
+}
+
+std::string originText(app::Context& ctx, const std::string& code) {
+    if (!store::F_BUSCA(ctx.store, "to", 1, Value(code))) return std::string(10, ' ');
+    return ui::text::fromTable(code + " " + ctx.store.area("to").text("ORIGEN"));
+}
+
+void CALLD(Run& run) {
+    app::Context& ctx = run.ctx;
+    ctx.W_TD = Decimal(0);
+    ctx.W_TH = Decimal(0);
+    store::WorkArea& vou = linesFrom(run, 1);
+    LineRows rows(run, vou);
+    const store::Field mesv = vou.field("MESV");
+    for (; !vou.eof() && vou.text(mesv) <= std::string_view(run.month); vou.skip()) rows.add();
+}
+
+void CALLDO(Run& run) {
+    app::Context& ctx = run.ctx;
+    ctx.W_TD = Decimal(0);
+    ctx.W_TH = Decimal(0);
+    store::WorkArea& vou = ctx.store.area("vou");
+    vou.setOrder(1);
+    LineRows rows(run, vou);
+    const store::Field mesv = vou.field("MESV"), t = vou.field("T");
+    const std::string origin = run.choice.origin;
+    for (int m = run.accumulated() ? 0 : run.monthNumber; m <= run.monthNumber; ++m) {
+        const std::string code = app::monthCode(m);
+        vou.seek(Value(code + origin), true);
+        for (; !vou.eof() && vou.text(mesv) == code && vou.text(t) == origin; vou.skip()) rows.add();
+    }
+}
+
+void CALLDR(Run& run) {
+    app::Context& ctx = run.ctx;
+    ctx.W_TD = Decimal(0);
+    ctx.W_TH = Decimal(0);
+    store::WorkArea& vou = linesFrom(run, 2);
+    store::WorkArea& out = *run.work;
+    Names names(ctx.store);
+    const store::Field mesv = vou.field("MESV"), cuenta = vou.field("CUENTA"), t = vou.field("T"),
+                       debe = vou.field("DEBE"), haber = vou.field("HABER"), moneda = vou.field("MONEDA"),
+                       tc = vou.field("TC");
+    const store::Field oCuenta = out.field("CUENTA"), oNombre = out.field("NOMBRE"), oDebe = out.field("DEBE"),
+                       oHaber = out.field("HABER"), oT = out.field("T"), oMesv = out.field("MESV"),
+                       oOrigen = out.field("ORIGEN");
+    while (!vou.eof() && vou.text(mesv) <= std::string_view(run.month)) {
+        const std::string account(vou.text(cuenta)), origin(vou.text(t)), month(vou.text(mesv));
+        Decimal sumDebe(0), sumHaber(0);
+        for (; !vou.eof() && vou.text(cuenta) == account && vou.text(t) == origin && vou.text(mesv) == month;
+             vou.skip()) {
+            Amounts a = inCurrency(run.choice.currency, vou.text(moneda), vou.num(debe), vou.num(haber), vou.num(tc));
+            sumDebe += a.debe;
+            sumHaber += a.haber;
+        }
+        out.appendBlank();
+        out.put(oCuenta, Value(account));
+        out.put(oNombre, Value(names.account(account)));
+        out.put(oDebe, Value(sumDebe));
+        out.put(oHaber, Value(sumHaber));
+        out.put(oT, Value(origin));
+        out.put(oMesv, Value(month));
+        out.put(oOrigen, Value(names.origin(origin)));
+        ctx.W_TD += sumDebe;
+        ctx.W_TH += sumHaber;
+    }
+}
+
+void R_LDT(app::Context& ctx) {
+    std::vector<std::string> origins = masters::LLENATO(ctx);
+    int corigen = 1;
+    Selection s;
+    s.dialog = "SELEIMP3";
+    s.caption = "SELECCION LIBRO DIARIO";
+    s.forms = {"Analítico", "Por origen", "Resumen"};
+    s.period = Selection::PeriodUse::Global;
+    s.extend = [&](ui::Dialog& d, Choice& c) {
+        std::vector<std::string> items;
+        for (const std::string& o : origins) items.push_back(ui::text::fromTable(o));
+        d.combo(181, "Origen :", items, ui::bindInt(corigen, 2)).When([&c] { return c.form == 2; });
+    };
+    std::optional<Choice> choice = select(ctx, s);
+    if (!choice) return;
+    if (corigen >= 1 && corigen <= static_cast<int>(origins.size()))
+        choice->origin = origins[static_cast<std::size_t>(corigen - 1)].substr(0, 2);
+    runReport(journal(choice->form), ctx, *choice);
+}
+
+}  // namespace reports

@@ -1,0 +1,265 @@
+#include "reports/report.h"
+
+#include "app/company.h"
+#include "app/strings.h"
+#include "output/report/handover.h"
+#include "store/error.h"
+#include "ui/backend.h"
+#include "ui/patterns.h"
+#include "ui/text.h"
+
+namespace reports {
+
+using store::Decimal;
+using store::Value;
+
+// ---- Run
+
+Run::Run(app::Context& c, Choice ch)
+    : ctx(c), choice(std::move(ch)), month(c.W_MMES), monthNumber(c.W_MES), monthName(c.MES) {}
+
+std::string Run::periodText() const { return (accumulated() ? " AL MES DE " : " DEL MES DE ") + monthName; }
+
+std::string Run::localCurrency() const {
+    store::WorkArea* var = ctx.store.find("var");
+    if (!var || !var->findField("MONEDAD")) return {};
+    return ui::text::fromTable(app::alltrim(var->text("MONEDAD")));
+}
+
+std::string Run::currencyName() const { return dollars() ? "Dolares" : localCurrency(); }
+
+std::string Run::workPath(const std::string& name) const { return app::host(app::inFolder(ctx.TMPRUTA, name)); }
+
+// ---- amounts and names
+
+Amounts inCurrency(int currency, std::string_view moneda, const Decimal& debe, const Decimal& haber,
+                   const Decimal& tc) {
+    if (currency == 2) {
+        if (moneda != "S") return {debe, haber};
+        return {(debe / tc).rounded(2), (haber / tc).rounded(2)};  // a rate of 0 divides to 0
+    }
+    if (moneda != "D") return {debe, haber};
+    return {(debe * tc).rounded(2), (haber * tc).rounded(2)};
+}
+
+const std::string& Names::look(std::unordered_map<std::string, std::string>& cache, const char* alias,
+                               const char* field, const std::string& key, const std::string& missing) {
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    std::string name = missing;
+    if (store::F_BUSCA(st_, alias, 1, Value(key))) name = st_.area(alias).text(field);
+    return cache.emplace(key, std::move(name)).first->second;
+}
+
+const std::string& Names::account(const std::string& cuenta) { return look(accounts_, "plan", "NOMBRE", cuenta, ""); }
+
+const std::string& Names::origin(const std::string& t) { return look(origins_, "to", "ORIGEN", t, " "); }
+
+const std::string& Names::counterparty(const std::string& rut) {
+    static const std::string blank(30, ' ');
+    if (rut.find_first_not_of(' ') == std::string::npos) return blank;
+    return look(counterparties_, "pc", "RS", rut, "");
+}
+
+// ---- error policy
+
+void tell(const Declaration& d, const ReportError& e) {
+    if (e.kind() == ReportError::Kind::Empty) ui::info(e.what(), d.caption);
+    else ui::alert(e.what(), d.caption);
+}
+
+namespace {
+
+// Keeps the current table of the store, and the cursor of the voucher lines the
+// computations walk (order, record, scopes), as the other screens left them; the
+// computation itself starts without scopes.
+class KeepPlace {
+public:
+    explicit KeepPlace(store::Store& st) : st_(st) {
+        if (st.hasCurrent()) alias_ = st.current().alias();
+        if (store::WorkArea* vou = st.find("vou")) {
+            cursor_ = vou->cursor();
+            vou->clearScopes();
+        }
+    }
+    ~KeepPlace() {
+        if (cursor_)
+            if (store::WorkArea* vou = st_.find("vou")) vou->restore(*cursor_);
+        if (!alias_.empty() && st_.find(alias_)) st_.select(alias_);
+    }
+
+private:
+    store::Store& st_;
+    std::string alias_;
+    std::optional<store::WorkArea::Cursor> cursor_;
+};
+
+// The work table opened for the screen and the print: shared, in its index order.
+store::WorkArea& openShared(const Declaration& d, Run& run) {
+    store::Store& st = run.ctx.store;
+    if (st.find(d.workTable)) st.close(d.workTable);
+    store::WorkArea* work = st.use(run.workPath(d.workTable), d.workTable, true);
+    if (!work)
+        throw ReportError(ReportError::Kind::Busy, "No se puede mostrar el informe: su tabla de trabajo " +
+                                                       d.workTable + " está en uso (" + st.netErrMessage() + ").");
+    if (!d.index.empty()) {
+        work->attachIndex(run.workPath(d.index));
+        work->setOrder(1);
+    }
+    work->goTop();
+    return *work;
+}
+
+ui::Column screenColumn(const ScreenColumn& c, store::WorkArea& work) {
+    ui::Column col;
+    col.heading = c.heading;
+    col.picture = c.picture;
+    col.align = c.align;
+    if (c.value) {
+        col.value = [&work, f = c.value] { return f(work); };
+    } else {
+        store::Field field = work.field(c.field);
+        col.value = [&work, field] { return work.get(field); };
+    }
+    return col;
+}
+
+// Runs an action, telling the user the problems of the policy and the store's errors.
+template <class F>
+void guarded(const Declaration& d, F&& action) {
+    try {
+        action();
+    } catch (const ReportError& e) {
+        tell(d, e);
+    }
+}
+
+}  // namespace
+
+std::uint32_t compute(const Declaration& d, Run& run) {
+    store::Store& st = run.ctx.store;
+    KeepPlace keep(st);
+    if (st.find(d.workTable)) st.close(d.workTable);
+    store::WorkArea* work = nullptr;
+    try {
+        work = st.use(run.workPath(d.workTable), d.workTable, false);
+    } catch (const store::StoreError& e) {
+        throw ReportError(ReportError::Kind::Busy, "No se puede preparar el informe: su tabla de trabajo " +
+                                                       d.workTable + " no se puede abrir (" + e.what() + ").");
+    }
+    if (!work)
+        throw ReportError(ReportError::Kind::Busy,
+                          "No se puede preparar el informe: su tabla de trabajo " + d.workTable +
+                              " está en uso por otra sesión del programa en este equipo. Intente nuevamente cuando "
+                              "esa sesión cierre su consulta.");
+    struct Close {
+        store::Store& st;
+        std::string alias;
+        ~Close() {
+            if (st.find(alias)) st.close(alias);
+        }
+    } close{st, d.workTable};
+    if (!d.index.empty()) work->createIndex(run.workPath(d.index), d.indexKey);
+    work->zap();
+    run.work = work;
+    d.compute(run);
+    run.work = nullptr;
+    work->commit();
+    return work->recCount();
+}
+
+void print(const Declaration& d, const Run& run, store::WorkArea& work) {
+    const std::uint32_t keep = work.recno();
+    const std::string alias = work.alias();
+    report::HandOverContext hc = run.ctx.reportContext();
+    hc.MA = run.choice.period;  // the period the report computed
+    hc.MES = run.monthName;
+    std::array<std::string, 3> t = d.titles ? d.titles(run) : std::array<std::string, 3>{" ", " ", " "};
+    try {
+        work.goTop();
+        report::REPORTE(hc, d.templateName, app::inFolder(run.ctx.TMPRUTA, d.workTable), t[0], t[1], t[2],
+                        d.index.empty() ? std::string() : app::inFolder(run.ctx.TMPRUTA, d.index));
+    } catch (const store::StoreError& e) {
+        throw ReportError(ReportError::Kind::OutputFailed,
+                          std::string("No se pudo imprimir el informe: ") + e.what());
+    }
+    if (store::WorkArea* w = run.ctx.store.find(alias)) {
+        if (keep > 0 && keep <= w->recCount()) w->go(keep);
+        else w->goTop();
+    }
+}
+
+void exportSheet(const Declaration& d, const Run& run, store::WorkArea& work) {
+    output::Exported exported;
+    platform::Status st =
+        output::exportTable(work, app::host(d.exportFile), d.exportColumns, run.ctx.openDocument, &exported);
+    if (!st)
+        throw ReportError(ReportError::Kind::OutputFailed, "No se pudo exportar el informe: " + st.message());
+    if (exported.openXml) ui::info(output::openXmlNotice(exported), d.caption);
+}
+
+void runReport(const Declaration& d, app::Context& ctx, const Choice& choice) {
+    guarded(d, [&] {
+        Run run(ctx, choice);
+        compute(d, run);
+        store::WorkArea& work = openShared(d, run);
+        ui::Consultation screen;
+        screen.title = d.title ? d.title(run) : d.caption;
+        screen.label = d.totalsLabel;
+        screen.area = &work;
+        for (const ScreenColumn& c : d.columns) screen.columns.push_back(screenColumn(c, work));
+        for (const TotalField& t : d.totals)
+            screen.totals.push_back(
+                {t.id, ui::show(store::Type::Num, 17, 2, [&run, f = t.value] { return Value(f(run)); }),
+                 d.totalsPicture});
+        screen.print = [&] { guarded(d, [&] { print(d, run, work); }); };
+        screen.exportXls = [&] { guarded(d, [&] { exportSheet(d, run, work); }); };
+        ui::runConsultation(ctx.store, screen);
+    });
+}
+
+void handOver(const Declaration& d, app::Context& ctx, const Choice& choice) {
+    guarded(d, [&] {
+        Run run(ctx, choice);
+        if (compute(d, run) == 0)
+            throw ReportError(ReportError::Kind::Empty, "No hay datos que mostrar en el periodo elegido.");
+        store::WorkArea& work = openShared(d, run);
+        struct Close {
+            store::Store& st;
+            std::string alias;
+            ~Close() {
+                if (st.find(alias)) st.close(alias);
+            }
+        } close{ctx.store, d.workTable};
+        print(d, run, work);
+    });
+}
+
+// ---- selection
+
+std::optional<Choice> select(app::Context& ctx, const Selection& s) {
+    Choice c;
+    c.period = ctx.MA;
+    ui::Dialog d(s.dialog, s.caption);
+    if (!s.forms.empty()) {
+        std::vector<ui::RadioOption> options;
+        for (std::size_t i = 0; i < s.forms.size(); ++i)
+            options.push_back({182 + static_cast<int>(i), s.forms[i], Value(static_cast<int>(i) + 1)});
+        d.radio(199, "Tipo", options, ui::bindInt(c.form, 1));
+    }
+    if (s.currency) ui::addCurrency(d, 174, 173, 177, c.currency);
+    if (s.period == Selection::PeriodUse::Global) ui::addPeriod(d, 178, 179, 180, ctx.MA);
+    else if (s.period == Selection::PeriodUse::Own) {
+        c.period = 1;
+        ui::addPeriod(d, 178, 179, 180, c.period);
+    }
+    if (s.extend) s.extend(d, c);
+    bool accepted = false;
+    ui::addAcceptCancel(d, [&] { accepted = true; });
+    ui::run(d);
+    if (!accepted) return std::nullopt;
+    if (s.period == Selection::PeriodUse::Global) c.period = ctx.MA;
+    return c;
+}
+
+}  // namespace reports

@@ -1,0 +1,192 @@
+// The accounting-report pattern. A report is declared once: its work table (and the
+// temporary index that orders it), its computation, the consultation screen's title,
+// columns and totals, the template and titles of its print, and the file and columns of
+// its spreadsheet export. The shared code below runs every report the same way:
+//
+//   selection dialog -> computation into the work table -> consultation screen IMPRESION
+//   ("CONSULTA") with the totals -> print through the report hand-over / export.
+//
+// Invariants kept here:
+// - The computation makes no screen call. It runs with the work table opened exclusively
+//   and emptied (its index rebuilt first when the report has one); afterwards the table is
+//   closed, so a test can compute a report and compare the whole table.
+// - A run fixes its period when it starts (the period choice, the working month, its
+//   name): the screen title, the print's month heading and the export all come from the
+//   run, never from globals that may have changed since.
+// - One error policy for every report (ReportError, told by tell()): a work table held
+//   by another session is reported and nothing is computed; a book that goes straight
+//   to the hand-over and has nothing to show says so; a print or export that cannot be
+//   made is reported and the screen stays. A consultation over an empty period shows an empty
+//   browse with zero totals, as the books ask.
+// - Print and export give the consultation its current row back.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/context.h"
+#include "output/export.h"
+#include "store/decimal.h"
+#include "store/store.h"
+#include "ui/browse.h"
+#include "ui/dialog.h"
+
+namespace reports {
+
+// ---- what a selection dialog chose
+
+struct Choice {
+    int form = 1;      // the report's own kind ("Analítico", "Por origen", "Resumen"...), from 1
+    int currency = 1;  // 1 local currency, 2 US dollars
+    int period = 1;    // 1 the working month, 2 from the opening month "00" through it
+    std::string origin = "  ";           // origin code of the by-origin books ("  ": none)
+    std::string fromAccount, toAccount;  // account ranges of the ledgers and balances
+};
+
+// ---- one run of a report
+
+struct Run {
+    Run(app::Context& c, Choice ch);
+
+    app::Context& ctx;
+    Choice choice;
+    std::string month;      // the working month code "00".."13" when the run started
+    int monthNumber = 0;    // the same as a number
+    std::string monthName;  // its 9-character name
+    store::WorkArea* work = nullptr;  // the work table while the computation runs
+
+    bool accumulated() const { return choice.period != 1; }
+    bool dollars() const { return choice.currency == 2; }
+    // " DEL MES DE " or " AL MES DE " followed by the month name (as the header table holds it).
+    std::string periodText() const;
+    // The local-currency name (parameter MONEDAD, trimmed, screen text).
+    std::string localCurrency() const;
+    // The print's currency title: the local-currency name, or "Dolares".
+    std::string currencyName() const;
+    // Host path of a work table or index of the work folder ("tmplda" -> ".../tmp/tmplda").
+    std::string workPath(const std::string& name) const;
+};
+
+// The amounts of one voucher line in the report's currency. Local: a "D" line gives
+// debit and credit times its rate, the others as stored; dollars: an "S" line gives them
+// divided by its rate (0 when the rate is 0), the others as stored; always rounded to 2
+// decimals.
+struct Amounts {
+    store::Decimal debe, haber;
+};
+Amounts inCurrency(int currency, std::string_view moneda, const store::Decimal& debe, const store::Decimal& haber,
+                   const store::Decimal& tc);
+
+// Names the books look up for every line, each table read once per distinct code.
+class Names {
+public:
+    explicit Names(store::Store& st) : st_(st) {}
+    // The account's name ("" when the account is missing).
+    const std::string& account(const std::string& cuenta);
+    // The origin's name (" " when the origin is missing).
+    const std::string& origin(const std::string& t);
+    // The counterparty's name: 30 blanks for a blank code, "" when it is missing.
+    const std::string& counterparty(const std::string& rut);
+
+private:
+    const std::string& look(std::unordered_map<std::string, std::string>& cache, const char* alias,
+                            const char* field, const std::string& key, const std::string& missing);
+    store::Store& st_;
+    std::unordered_map<std::string, std::string> accounts_, origins_, counterparties_;
+};
+
+// ---- the declaration
+
+struct ScreenColumn {
+    std::string heading;
+    std::string field;  // the work-table field shown, unless `value` is given
+    std::string picture{};
+    ui::Align align = ui::Align::Auto;
+    std::function<store::Value(store::WorkArea&)> value{};
+};
+
+struct TotalField {
+    int id;  // 173, 174, 176..180, 182, 183
+    std::function<store::Decimal(const Run&)> value;
+};
+
+struct Declaration {
+    std::string caption;    // the report's name in messages
+    std::string workTable;  // work table of the work folder ("tmplda")
+    // A temporary index of the work folder that orders the table, rebuilt at every run
+    // (empty: the table is read in the order its rows were added).
+    std::string index, indexKey;
+    // Fills the emptied work table (Run::work). No screen calls.
+    std::function<void(Run&)> compute;
+
+    // Consultation screen.
+    std::function<std::string(const Run&)> title;
+    std::vector<ScreenColumn> columns;
+    std::string totalsLabel;  // label 175 ("" hides it)
+    std::vector<TotalField> totals;
+    std::string totalsPicture = "@Z 9999,999,999.99";
+
+    // Print: template name and the three titles of the hand-over.
+    std::string templateName;
+    std::function<std::array<std::string, 3>(const Run&)> titles;
+
+    // Export: fixed file name in the start folder, and its columns.
+    std::string exportFile;
+    std::vector<output::ExportColumn> exportColumns;
+};
+
+// ---- the error policy
+
+class ReportError : public std::runtime_error {
+public:
+    enum class Kind { Busy, Empty, OutputFailed };
+    ReportError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// Shows the problem to the user, under the report's caption.
+void tell(const Declaration& d, const ReportError& e);
+
+// ---- running a report
+
+// Computes the report into its work table and closes it. Throws ReportError (Busy) when
+// the work table is held elsewhere. Returns the number of rows.
+std::uint32_t compute(const Declaration& d, Run& run);
+
+// Computes and shows the consultation screen, under the error policy.
+void runReport(const Declaration& d, app::Context& ctx, const Choice& choice);
+
+// The books that go straight to the hand-over (no screen): computes and prints, under
+// the error policy; a run with no rows tells that there is nothing to show.
+void handOver(const Declaration& d, app::Context& ctx, const Choice& choice);
+
+// The print and the export of a computed run; `work` is the work table as the screen has
+// it open (its current row is given back).
+void print(const Declaration& d, const Run& run, store::WorkArea& work);
+void exportSheet(const Declaration& d, const Run& run, store::WorkArea& work);
+
+// ---- the selection dialogs (SELEIMP...)
+
+struct Selection {
+    std::string dialog;   // "SELEIMP3"
+    std::string caption;  // "SELECCION LIBRO DIARIO"
+    std::vector<std::string> forms;  // radio options 182, 183, 184... (none: no form choice)
+    bool currency = true;            // radio 173 "Local" / 177 "Dólares" in frame 174 "Moneda"
+    // Radio 179 "Mensual" / 180 "Acumulado" in frame 178 "Periodo".
+    enum class PeriodUse { None, Own, Global } period = PeriodUse::Own;  // Global: bound to MA
+    // The report's own controls (combo boxes, account ranges) over the choice.
+    std::function<void(ui::Dialog&, Choice&)> extend;
+};
+
+// Shows the selection dialog; the choice when the user accepted (175).
+std::optional<Choice> select(app::Context& ctx, const Selection& s);
+
+}  // namespace reports
