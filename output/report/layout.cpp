@@ -155,7 +155,7 @@ private:
 
     void reset(const Band* band) {
         for (auto& s : sums_)
-            if (s.band == band) s.total = store::Decimal(0);
+            if (s.band == band && !s.element->carried) s.total = store::Decimal(0);
     }
 
     void closeGroup(std::size_t g) {
@@ -193,7 +193,9 @@ private:
 
     void emit(const Band& band, double y, bool snap) {
         auto& items = doc_.pages.back().items;
+        const bool firstPage = doc_.pages.size() == 1;
         for (const auto& e : band.elements) {
+            if (e.carried && firstPage && band.kind == BandKind::PageHeader) continue;
             Item it;
             it.x = t_.margin + e.x * printWidth_ / 100.0;
             it.width = e.width * printWidth_ / 100.0;

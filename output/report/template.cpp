@@ -245,11 +245,8 @@ private:
             const Token& t = arg(1, "el campo");
             if (t.quoted) fail("el campo va sin comillas: " + t.text);
             e.source = source(t.text);
-            if (e.kind == Element::Kind::Sum) {
-                if (e.source.set != DataSet::Data) fail("solo se suman campos de data: " + t.text);
-                if (band.kind != BandKind::GroupFooter && band.kind != BandKind::PageFooter && band.kind != BandKind::Summary)
-                    fail("sum solo va en groupfooter, pagefooter o summary");
-            }
+            if (e.kind == Element::Kind::Sum && e.source.set != DataSet::Data)
+                fail("solo se suman campos de data: " + t.text);
         }
         bool at = false, width = false;
         std::size_t i = 2;
@@ -260,6 +257,7 @@ private:
             else if (k == "width") { e.width = number(i + 1, "el ancho"); width = true; i += 2; }
             else if (k == "line") { e.row = static_cast<int>(number(i + 1, "la línea")); i += 2; }
             else if (k == "bold") { e.bold = true; ++i; }
+            else if (k == "carried") { e.carried = true; ++i; }
             else if (k == "picture") { e.picture = ui::Picture::parse(quoted(i + 1, "la máscara")); i += 2; }
             else if (k == "align") {
                 std::string a = lower(arg(i + 1, "la alineación").text);
@@ -270,6 +268,11 @@ private:
                 i += 2;
             } else fail("opción desconocida: " + tokens_[i].text);
         }
+        if (e.carried && band.kind != BandKind::PageHeader && band.kind != BandKind::PageFooter)
+            fail("carried solo va en pageheader o pagefooter");
+        if (e.kind == Element::Kind::Sum && !e.carried && band.kind != BandKind::GroupFooter &&
+            band.kind != BandKind::PageFooter && band.kind != BandKind::Summary)
+            fail("sum solo va en groupfooter, pagefooter o summary (o con carried en pageheader)");
         if (!at) fail("falta at");
         if (!width) fail("falta width");
         if (e.x + e.width > 100.0001) fail("el elemento pasa del ancho imprimible (at + width > 100)");

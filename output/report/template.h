@@ -48,6 +48,10 @@ struct Element {
     int row = 0;                // line within the band, from 0
     Align align = Align::Left;
     bool bold = false;
+    // The carried totals of a bound book: a carried sum is never reset (in the page header
+    // it holds the pages before, in the page footer everything through this page), and a
+    // carried element of the page header prints from the second page on.
+    bool carried = false;
     std::optional<ui::Picture> picture;
     int sourceLine = 0;         // line of the template file
 };

@@ -81,6 +81,35 @@ TEST(ReportLayout, PageBreaksGroupsAndSums) {
         for (const auto& item : page.items) EXPECT_LE(item.y + item.height, 60 - 5 + 1e-9) << item.text;
 }
 
+TEST(ReportLayout, CarriedTotalsGoFromPageToPage) {
+    // Three detail lines a page; the header brings the total of the pages before
+    // ("Vienen", from page 2 on), the footer takes the total through the page ("Van")
+    // beside the page's own sum.
+    report_test::TempDir dir;
+    store::Store s;
+    auto* data = makeData(s, dir.file("tmplda.dbf"),
+                          {{"1", "", "1.00"}, {"2", "", "2.00"}, {"3", "", "3.00"}, {"4", "", "4.00"},
+                           {"5", "", "5.00"}, {"6", "", "6.00"}, {"7", "", "7.00"}});
+    auto t = parseTemplate(R"qrt(page 100x35mm margins 5mm
+font "DejaVu Sans" 10
+band pageheader
+  text "Vienen" at 0 width 30 carried
+  sum data.DEBE at 60 width 40 align right carried
+band detail
+  field data.DEBE at 60 width 40 align right
+band pagefooter
+  text "Van" at 0 width 30
+  sum data.DEBE at 30 width 30 align right
+  sum data.DEBE at 60 width 40 align right carried
+)qrt",
+                           "diario.qrt");
+    auto doc = layout(t, *data);
+    ASSERT_EQ(doc.pages.size(), 3u);
+    EXPECT_EQ(texts(doc.pages[0]), (Strings{"1.00", "2.00", "3.00", "Van", "6.00", "6.00"}));
+    EXPECT_EQ(texts(doc.pages[1]), (Strings{"Vienen", "6.00", "4.00", "5.00", "6.00", "Van", "15.00", "21.00"}));
+    EXPECT_EQ(texts(doc.pages[2]), (Strings{"Vienen", "21.00", "7.00", "Van", "7.00", "28.00"}));
+}
+
 TEST(ReportLayout, FollowsTheCurrentOrderAndFilter) {
     report_test::TempDir dir;
     store::Store s;

@@ -92,6 +92,9 @@ TEST(ReportTemplate, ErrorsNameFileAndLine) {
     EXPECT_EQ(errorLine("band detail\n  text \"a\" at 95 width 10\n"), 2);             // past the width
     EXPECT_EQ(errorLine("band detail\n  sum data.DEBE at 0 width 10\n"), 2);           // sum in detail
     EXPECT_EQ(errorLine("band summary\n  sum var.DEBE at 0 width 10\n"), 2);           // sum of var
+    EXPECT_EQ(errorLine("band pageheader\n  sum data.DEBE at 0 width 10\n"), 2);       // header sum not carried
+    EXPECT_EQ(errorLine("band detail\n  text \"a\" at 0 width 10 carried\n"), 2);      // carried in detail
+    EXPECT_EQ(errorLine("band pageheader\n  sum data.DEBE at 0 width 10 carried\n"), -1);
     EXPECT_EQ(errorLine("band detail\n  field DEBE at 0 width 10\n"), 2);              // no data set
     EXPECT_EQ(errorLine("band detail\n  text \"{fecha}\" at 0 width 10\n"), 2);        // unknown token
     EXPECT_EQ(errorLine("band detail\n  text \"{page\" at 0 width 10\n"), 2);          // unclosed token
