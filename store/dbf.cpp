@@ -208,13 +208,13 @@ void DbfFile::create(const std::string& path, const std::vector<FieldDef>& field
         if (!free) throw StoreError(ErrorKind::Exclusive, "La tabla " + path + " está en uso y no se puede recrear");
     }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw StoreError(ErrorKind::Io, "No se pudo crear " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw StoreError(ErrorKind::Io, "No se pudo crear " + path + ": " + reason(errno));
     bool ok = writeAll(fd, h.data(), h.size(), 0);
     int err = errno;
     ::close(fd);
     if (!ok) {
         ::unlink(path.c_str());
-        throw StoreError(ErrorKind::Io, "No se pudo escribir " + path + ": " + std::strerror(err));
+        throw StoreError(ErrorKind::Io, "No se pudo escribir " + path + ": " + reason(err));
     }
 }
 
@@ -224,7 +224,7 @@ DbfFile::DbfFile(const std::string& path, OpenMode mode, bool companion) : path_
     if (fd_ < 0) {
         int err = errno;
         if (err == ENOENT) throw StoreError(ErrorKind::NotFound, "No existe la tabla " + path);
-        throw StoreError(ErrorKind::Io, "No se pudo abrir " + path + ": " + std::strerror(err));
+        throw StoreError(ErrorKind::Io, "No se pudo abrir " + path + ": " + reason(err));
     }
     bool granted = companion || lock::tryLock(fd_, lock::kShareByte, 1,
                                               mode == OpenMode::Exclusive ? lock::Kind::Write : lock::Kind::Read);
@@ -254,9 +254,7 @@ DbfFile::~DbfFile() {
 
 void DbfFile::ioError(const char* what) const {
     int err = errno;
-    std::string msg = std::string(what) + " " + path_ + ": " + std::strerror(err);
-    if (err == ENOSPC) msg += " (disco lleno)";
-    throw StoreError(ErrorKind::Io, msg);
+    throw StoreError(ErrorKind::Io, std::string(what) + " " + path_ + ": " + reason(err));
 }
 
 void DbfFile::damaged(const std::string& what) const {
@@ -568,7 +566,13 @@ void DbfFile::keepOnly(const std::vector<std::uint32_t>& keep) {
     off_t at = headerLength_;
     std::vector<char> rec(recordLength_);
     for (std::size_t i = 0; i < keep.size(); ++i) {
-        read(keep[i], rec.data(), true);
+        try {
+            read(keep[i], rec.data(), true);
+        } catch (...) {
+            ::close(out);
+            ::unlink(tmp.c_str());
+            throw;
+        }
         block.insert(block.end(), rec.begin(), rec.end());
         if (block.size() >= kBlock || i + 1 == keep.size()) {
             if (!writeAll(out, block.data(), block.size(), at)) fail("No se pudo grabar la copia compactada de");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include "store/faults.h"
 
@@ -80,6 +81,12 @@ int failures() { return state().failed; }
 }  // namespace faults
 
 namespace fileio {
+
+std::string reason(int err) {
+    std::string r = std::strerror(err);
+    if (err == ENOSPC) r += " (disco lleno)";
+    return r;
+}
 
 bool intercepting() { return state().active.load(std::memory_order_relaxed); }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace store::fileio {
 
@@ -22,6 +23,9 @@ inline bool readExactly(int fd, void* data, std::size_t n, off_t at) {
 bool truncateTo(int fd, off_t length);
 // Flushes the file's data to the disk; false (errno set) on an error. Counted as a write.
 bool syncData(int fd);
+// The system's reason for an error number, as the store's messages give it (a full
+// disk said so in words).
+std::string reason(int err);
 // True while a test fault is armed: reads that the seam cannot see (a memory map)
 // must then go through readAll.
 bool intercepting();

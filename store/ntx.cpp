@@ -172,7 +172,7 @@ void NtxIndex::build(const std::string& path, const std::string& keyExpr, const 
 
     std::string tmp = path + ".tmp";
     int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw StoreError(ErrorKind::Io, "No se pudo crear el índice " + path + ": " + std::strerror(errno));
+    if (fd < 0) throw StoreError(ErrorKind::Io, "No se pudo crear el índice " + path + ": " + reason(errno));
     // Written in moderate pieces: one huge write leaves the file's cached pages in large
     // blocks, and every later 1 KB page update then costs several times more.
     bool ok = true;
@@ -184,7 +184,7 @@ void NtxIndex::build(const std::string& path, const std::string& keyExpr, const 
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
         if (ok) err = errno;
         ::unlink(tmp.c_str());
-        throw StoreError(ErrorKind::Io, "No se pudo grabar el índice " + path + ": " + std::strerror(err));
+        throw StoreError(ErrorKind::Io, "No se pudo grabar el índice " + path + ": " + reason(err));
     }
 }
 
@@ -196,7 +196,7 @@ NtxIndex::NtxIndex(const std::string& path, bool shared) : path_(path), shared_(
     if (fd_ < 0) {
         int err = errno;
         if (err == ENOENT) throw StoreError(ErrorKind::NotFound, "No existe el índice " + path);
-        throw StoreError(ErrorKind::Io, "No se pudo abrir el índice " + path + ": " + std::strerror(err));
+        throw StoreError(ErrorKind::Io, "No se pudo abrir el índice " + path + ": " + reason(err));
     }
     try {
         if (shared_) lock::waitLock(fd_, lock::kBase, 1, lock::Kind::Read);
@@ -219,9 +219,8 @@ void NtxIndex::damaged(const std::string& what) const {
 
 void NtxIndex::ioFailed(const char* what) const {
     int err = errno;
-    std::string msg = std::string("No se pudo ") + what + " el índice " + path_ + ": " + std::strerror(err);
-    if (err == ENOSPC) msg += " (disco lleno)";
-    throw StoreError(ErrorKind::Io, msg + "; vuelva a generar los índices si el problema persiste");
+    throw StoreError(ErrorKind::Io, std::string("No se pudo ") + what + " el índice " + path_ + ": " + reason(err) +
+                                        "; vuelva a generar los índices si el problema persiste");
 }
 
 bool NtxIndex::pageOffset(std::uint32_t off) const {

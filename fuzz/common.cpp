@@ -1,0 +1,215 @@
+#include "fuzz/common.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "store/store.h"
+
+namespace fuzzing {
+
+const std::string& scratch() {
+    // Never destroyed: the removal at exit runs after the destructors of statics.
+    static const std::string* dir = [] {
+        const char* base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        auto* tmpl = new std::string(std::string(base) + "/qrx-fuzz-XXXXXX");
+        if (!::mkdtemp(tmpl->data())) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch(), ec);
+        });
+        return tmpl;
+    }();
+    return *dir;
+}
+
+void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void makeSampleTable(const std::string& path) {
+    using namespace store;
+    Store::createTable(path, {{"CUENTA", Type::Char, 10, 0},
+                              {"NOMBRE", Type::Char, 30, 0},
+                              {"FECHA", Type::Date, 8, 0},
+                              {"IMPORTE", Type::Num, 12, 2},
+                              {"ACTIVO", Type::Logic, 1, 0},
+                              {"TC", Type::Num, 10, 5}});
+    Store s;
+    WorkArea* a = s.use(path, "muestra", false);
+    for (int i = 1; i <= kSampleRecords; ++i) {
+        a->appendBlank();
+        a->put("cuenta", Value(std::to_string(10 + (i * 37) % 60) + (i % 3 ? "1" : "")));
+        a->put("nombre", Value(std::string(i % 2 ? "Peña " : "Núñez ") + std::to_string(i)));
+        a->put("fecha", Value(*Date::fromYmd(2012, 1 + i % 12, 1 + i % 28)));
+        a->put("importe", Value(Decimal::fromUnits((i % 5 ? 1 : -1) * i * 12345, 2)));
+        a->put("activo", Value(i % 2 == 0));
+        a->put("tc", Value(Decimal::fromUnits(280000 + i * 731, 5)));
+        if (i % 7 == 0) a->markDeleted();
+    }
+    s.closeAll();
+    // The header carries the day it was written: a fixed date keeps the bytes the same.
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) std::abort();
+    const unsigned char date[3] = {112, 12, 31};
+    std::fseek(f, 1, SEEK_SET);
+    std::fwrite(date, 1, 3, f);
+    std::fclose(f);
+}
+
+const std::vector<std::string>& sampleKeys() {
+    static const std::vector<std::string> keys = {
+        "cuenta",                              // 10 bytes: one page
+        "cuenta+nombre",                       // 40 bytes: two levels
+        "nombre+space(70)+cuenta",             // 110 bytes: three levels
+        "dtos(fecha)+cuenta",                  // dates as text
+        "fecha",                               // a date key
+        "importe",                             // a numeric key with decimals
+        "upper(nombre)",                       // upper case of accented text
+        "str(importe,12,2)+padl(cuenta,12)",   // widths
+    };
+    return keys;
+}
+
+std::string editInput(const std::string& ops, const std::string& index) {
+    std::string in(1, static_cast<char>(ops.size() > kMaxOps ? kMaxOps : ops.size()));
+    in += ops.substr(0, kMaxOps);
+    return in + index;
+}
+
+std::string patchInput(const std::string& ops, std::uint8_t which, const std::string& patches) {
+    std::string in = editInput(ops, std::string(1, static_cast<char>(which)) + patches);
+    in[0] = static_cast<char>(in[0] | kPatchForm);
+    return in;
+}
+
+std::string patched(const std::vector<std::string>& sound, const std::uint8_t* tail, std::size_t size) {
+    if (size == 0 || sound.empty()) return {};
+    std::string ix = sound[tail[0] % sound.size()];
+    for (std::size_t i = 1; i + 3 <= size; i += 3) {
+        std::size_t at = static_cast<std::size_t>(tail[i] | tail[i + 1] << 8);
+        if (at < ix.size()) ix[at] = static_cast<char>(tail[i + 2]);
+    }
+    return ix;
+}
+
+namespace {
+
+std::string tableBytes(const std::vector<store::FieldDef>& fields, int records, bool fill) {
+    using namespace store;
+    std::string path = scratch() + "/seed.dbf";
+    Store::createTable(path, fields);
+    Store s;
+    WorkArea* a = s.use(path, "seed", false);
+    for (int i = 1; i <= records; ++i) {
+        a->appendBlank();
+        if (!fill) continue;
+        for (const FieldInfo& f : a->fields()) {
+            switch (f.type) {
+                case Type::Char: a->put(f.name, Value("Año " + std::to_string(i))); break;
+                case Type::Num:
+                    a->put(f.name, Value(Decimal::fromUnits(i, f.decimals > 2 ? 2 : f.decimals)));
+                    break;
+                case Type::Date: a->put(f.name, Value(*Date::fromYmd(2000 + i, 2, 29 - i % 2))); break;
+                case Type::Logic: a->put(f.name, Value(i % 2 == 1)); break;
+            }
+        }
+        if (i == 2) a->markDeleted();
+    }
+    s.closeAll();
+    return readFile(path);
+}
+
+}  // namespace
+
+std::vector<std::string> soundIndexes() {
+    std::string table = scratch() + "/seedtab.dbf";
+    makeSampleTable(table);
+    std::vector<std::string> out;
+    store::Store s;
+    store::WorkArea* a = s.use(table, "muestra", false);
+    int n = 0;
+    for (const std::string& key : sampleKeys()) {
+        std::string file = scratch() + "/seed" + std::to_string(n++) + ".ntx";
+        a->createIndex(file, key);
+        out.push_back(readFile(file));
+        if (n == 2) {  // one with a FOR condition
+            a->createIndex(file, key, "activo .and. importe > 0");
+            out.push_back(readFile(file));
+        }
+    }
+    s.closeAll();
+    return out;
+}
+
+std::vector<std::string> seeds(const std::string& harness) {
+    using store::FieldDef;
+    using store::Type;
+    if (harness == "table") {
+        return {
+            tableBytes({{"CUENTA", Type::Char, 10, 0}, {"IMPORTE", Type::Num, 12, 2}, {"FECHA", Type::Date, 8, 0},
+                        {"OK", Type::Logic, 1, 0}},
+                       3, true),
+            tableBytes({{"TEXTO", Type::Char, 300, 0}}, 2, true),
+            tableBytes({{"A", Type::Num, 20, 18}, {"B", Type::Num, 1, 0}, {"C", Type::Num, 5, 3}}, 2, true),
+            tableBytes({{"VACIA", Type::Char, 1, 0}}, 0, false),
+            tableBytes({{"TC", Type::Num, 10, 5}, {"D", Type::Date, 8, 0}}, 4, false),
+        };
+    }
+    if (harness == "index") return soundIndexes();
+    if (harness == "edit") {
+        std::vector<std::string> out;
+        const std::string scripts[] = {
+            std::string("\x00\x08\x10\x18\x20\x28\x30\x38", 8),          // one of each operation
+            std::string("\x03\x0b\x13\x1b\x23\x2b\x33\x3b\x43\x4b", 10),  // appends
+            std::string("\x01\x09\x11\x19\x21\x29\x31\x39\x41\x49", 10),  // deletions and keys that move
+        };
+        std::size_t i = 0;
+        const std::vector<std::string> sound = soundIndexes();
+        for (const std::string& ix : sound) out.push_back(editInput(scripts[i++ % 3], ix));
+        // the patch form: each sound index untouched, and with its first page's key
+        // count spoiled
+        for (std::size_t k = 0; k < sound.size(); ++k) {
+            out.push_back(patchInput(scripts[k % 3], static_cast<std::uint8_t>(k), ""));
+            out.push_back(patchInput(scripts[k % 3], static_cast<std::uint8_t>(k), std::string("\x00\x04\x00", 3)));
+        }
+        return out;
+    }
+    if (harness == "expr") {
+        return {
+            "cuenta",
+            "cuenta+dtos(fecha)",
+            "upper(nombre)",
+            "str(importe,17,2)+padl(alltrim(cuenta),12)",
+            "dtos(fecha)+cuenta",
+            "activo .and. importe > 0 .or. !empty(cuenta)",
+            "iif(importe < 0, -importe, importe) * 1.18 / 3",
+            "substr(nombre, 2, 5) $ 'Peña Núñez' .and. left(cuenta,2) = '10'",
+            "fecha + 30 - ctod('01/01/12') > 0",
+            "year(fecha) * 100 + month(fecha) + day(date())",
+            "replicate('-', 20) + space(5) + padr(trim(nombre), 30)",
+            "round(val(cuenta) % 7, 2) >= int(importe)",
+            "plan->cuenta == cuenta .or. deleted() .or. recno() > 3",
+            "lower(rtrim(ltrim(nombre))) <> 'x' .and. len(nombre) # 3",
+            "dtoc(fecha) + str(abs(importe)) + str(tc)",
+            "cuenta - nombre",
+            "((((importe))))",
+            "right(cuenta, 3) < 'z' .and. .not. activo .or. .t. = .f.",
+        };
+    }
+    return {};
+}
+
+}  // namespace fuzzing
