@@ -4,6 +4,7 @@
 #include "app/month.h"
 #include "app/strings.h"
 #include "masters/lookups.h"
+#include "masters/unique.h"
 #include "output/export.h"
 #include "store/store.h"
 #include "ui/binding.h"
@@ -257,8 +258,11 @@ void EDITPLAN(app::Context& ctx, ui::Browse*, bool isNew) {
     }
     ctx.store.select("plan");
     if (isNew) {
-        if (!store::ADD_REC(ctx.store)) {
-            ui::alert("No se pudo agregar la cuenta: el plan de cuentas está ocupado.", "PLAN DE CUENTAS");
+        if (NewCode added = addNewCode(ctx.store, 1, Value(v.cuenta)); added != NewCode::Added) {
+            if (added == NewCode::Taken)
+                ui::alert(codeTakenMessage(ui::text::fromTable(app::alltrim(v.cuenta))), "Atencion");
+            else
+                ui::alert("No se pudo agregar la cuenta: el plan de cuentas está ocupado.", "PLAN DE CUENTAS");
             back();
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "app/company.h"
 #include "app/strings.h"
+#include "masters/unique.h"
 #include "output/export.h"
 #include "store/store.h"
 #include "ui/binding.h"
@@ -265,8 +266,11 @@ void EDITPC(app::Context& ctx, ui::Browse* browse, bool isNew) {
             }
     }
     if (isNew) {
-        if (!store::ADD_REC(ctx.store)) {
-            ui::alert("No se pudo agregar el código: la tabla de proveedores / clientes está ocupada.", "Atención");
+        if (NewCode added = addNewCode(ctx.store, 1, Value(v.rut)); added != NewCode::Added) {
+            ui::alert(added == NewCode::Taken
+                          ? codeTakenMessage(ui::text::fromTable(app::alltrim(v.rut)))
+                          : "No se pudo agregar el código: la tabla de proveedores / clientes está ocupada.",
+                      "Atención");
             backTo(pc, previous, atEnd);
             if (browse) browse->refresh();
             return;

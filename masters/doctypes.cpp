@@ -1,6 +1,8 @@
 #include "masters/doctypes.h"
 
 #include "app/company.h"
+#include "app/strings.h"
+#include "masters/unique.h"
 #include "output/export.h"
 #include "store/store.h"
 #include "ui/binding.h"
@@ -63,8 +65,10 @@ void editCodeName(app::Context& ctx, const CodeNameTable& t, ui::Browse* browse,
         return back();
     }
     if (isNew) {
-        if (!store::ADD_REC(ctx.store)) {
-            ui::alert("No se pudo agregar el código: la tabla está ocupada.", "Atención");
+        if (NewCode added = addNewCode(ctx.store, 1, Value(code)); added != NewCode::Added) {
+            ui::alert(added == NewCode::Taken ? codeTakenMessage(ui::text::fromTable(app::alltrim(code)))
+                                              : "No se pudo agregar el código: la tabla está ocupada.",
+                      "Atención");
             return back();
         }
     } else {

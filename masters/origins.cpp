@@ -4,6 +4,8 @@
 
 #include "app/company.h"
 #include "app/month.h"
+#include "app/strings.h"
+#include "masters/unique.h"
 #include "output/export.h"
 #include "store/store.h"
 #include "ui/binding.h"
@@ -109,8 +111,11 @@ void EDITTO(app::Context& ctx, ui::Browse*, bool isNew) {
     }
     ctx.store.select("to");
     if (isNew) {
-        if (!store::ADD_REC(ctx.store)) {
-            ui::alert("No se pudo agregar el origen: la tabla de orígenes está ocupada.", "ORIGENES");
+        if (NewCode added = addNewCode(ctx.store, 1, Value(v.tov)); added != NewCode::Added) {
+            if (added == NewCode::Taken)
+                ui::alert(codeTakenMessage(ui::text::fromTable(app::alltrim(v.tov))), "ORIGENES");
+            else
+                ui::alert("No se pudo agregar el origen: la tabla de orígenes está ocupada.", "ORIGENES");
             back();
             return;
         }

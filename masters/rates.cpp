@@ -1,6 +1,7 @@
 #include "masters/rates.h"
 
 #include "app/company.h"
+#include "masters/unique.h"
 #include "output/export.h"
 #include "store/settings.h"
 #include "store/store.h"
@@ -87,8 +88,10 @@ void EDITTC(app::Context& ctx, ui::Browse* browse, bool isNew) {
         return back();
     }
     if (isNew) {
-        if (!store::ADD_REC(ctx.store)) {
-            ui::alert("No se pudo agregar la fecha: la tabla de tipos de cambio está ocupada.", "Atención");
+        if (NewCode added = addNewCode(ctx.store, 1, Value(fecha)); added != NewCode::Added) {
+            ui::alert(added == NewCode::Taken ? codeTakenMessage(fecha.toText())
+                                              : "No se pudo agregar la fecha: la tabla de tipos de cambio está ocupada.",
+                      "Atención");
             return back();
         }
         tc.put("FECHA", Value(fecha));
