@@ -225,7 +225,7 @@ const Declaration& journal(int form) {
 
 std::string originText(app::Context& ctx, const std::string& code) {
     if (!store::F_BUSCA(ctx.store, "to", 1, Value(code))) return std::string(10, ' ');
-    return ui::text::fromTable(code + " " + ctx.store.area("to").text("ORIGEN"));
+    return ui::text::fromTable(code + " " + app::rtrim(ctx.store.area("to").text("ORIGEN")));
 }
 
 void CALLD(Run& run) {
