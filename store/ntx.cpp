@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <numeric>
@@ -136,38 +137,48 @@ void NtxIndex::build(const std::string& path, const std::string& keyExpr, const 
         }
         return off;
     };
-    std::vector<Node> levels(1);
-    auto append = [&](Node& node, const char* key, std::uint32_t recno, std::uint32_t leftKid, bool leaf) {
+    auto append = [&](Node& node, std::size_t i, std::uint32_t leftKid, bool leaf) {
+        const char* key = kb + std::size_t(items[i].idx) * keySize;
         node.keys.insert(node.keys.end(), key, key + keySize);
-        node.recs.push_back(recno);
+        node.recs.push_back(recnos[items[i].idx]);
         if (!leaf) node.kids.push_back(leftKid);
         ++node.n;
     };
-    for (const Item& it : items) {
-        const char* key = kb + std::size_t(it.idx) * keySize;
-        std::uint32_t recno = recnos[it.idx];
-        std::size_t level = 0;
-        std::uint32_t leftKid = 0;
-        for (;;) {
-            Node& node = levels[level];
-            if (node.n < maxKeys) {
-                append(node, key, recno, leftKid, level == 0);
-                break;
-            }
-            // Full: close this node; the entry goes one level up as a separator.
-            if (level > 0) node.kids.push_back(leftKid);
-            leftKid = writeNode(node);
-            node = Node();
-            ++level;
-            if (level == levels.size()) levels.emplace_back();
+    // The tree is laid out top-down with every leaf at the same depth: a subtree of
+    // height h holds at most (maxKeys+1)^h - 1 entries, and a branch spreads its entries
+    // as evenly as it can over the fewest children that hold them, with one entry
+    // between each two children. So every branch has at least one key and every page
+    // below the root at least one entry, whatever the number of entries. Pages are
+    // written children first.
+    auto capacity = [&](int h) {
+        std::uint64_t c = 1;
+        for (int i = 0; i < h && c <= n; ++i) c *= std::uint64_t(maxKeys) + 1;
+        return c - 1;
+    };
+    std::function<std::uint32_t(std::size_t, std::size_t, int)> make = [&](std::size_t lo, std::size_t hi,
+                                                                            int h) -> std::uint32_t {
+        Node node;
+        if (h == 1) {
+            for (std::size_t i = lo; i < hi; ++i) append(node, i, 0, true);
+            return writeNode(node);
         }
-    }
-    std::uint32_t child = 0;
-    for (std::size_t level = 0; level < levels.size(); ++level) {
-        Node& node = levels[level];
-        if (level > 0) node.kids.push_back(child);
-        child = writeNode(node);
-    }
+        const std::size_t count = hi - lo;
+        const std::uint64_t sub = capacity(h - 1);
+        const std::size_t kids = std::max<std::size_t>(2, static_cast<std::size_t>((count + 1 + sub) / (sub + 1)));
+        const std::size_t entries = count - (kids - 1), each = entries / kids, extra = entries % kids;
+        std::size_t at = lo;
+        for (std::size_t c = 0; c < kids; ++c) {
+            const std::size_t size = each + (c < extra ? 1 : 0);
+            const std::uint32_t kid = make(at, at + size, h - 1);
+            at += size;
+            if (c + 1 < kids) append(node, at++, kid, false);
+            else node.kids.push_back(kid);
+        }
+        return writeNode(node);
+    };
+    int height = 1;
+    while (capacity(height) < n) ++height;
+    const std::uint32_t child = make(0, n, height);
     fillHeader(out.data(), keyExpr, forExpr, 1, child, 0, keySize, keyDec, tagName(path));
 
     std::string tmp = path + ".tmp";
