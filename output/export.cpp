@@ -5,6 +5,7 @@
 #include "output/workbook.h"
 #include "output/xls.h"
 #include "platform/launch.h"
+#include "ui/text.h"
 
 namespace output {
 
@@ -48,7 +49,9 @@ platform::Status writeSheet(store::WorkArea& table, const std::string& path,
     if (columns[c].width > 0)
       if (auto s = book->setColumnWidth(column, column, columns[c].width); !s) return s;
     if (!columns[c].heading.empty())
-      if (auto s = book->writeCell(1, column, store::Value(columns[c].heading), XlsStyle{heading.value(), 0}); !s)
+      if (auto s = book->writeCell(1, column, store::Value(ui::text::toTable(columns[c].heading)),
+                                   XlsStyle{heading.value(), 0});
+          !s)
         return s;
   }
   int row = 1;

@@ -15,7 +15,7 @@
 namespace output {
 
 struct ExportColumn {
-  std::string heading;            // empty: no heading cell
+  std::string heading;            // screen text (UTF-8), written in the workbook's code page; empty: none
   double width = 0;               // characters; 0 keeps the default width
   std::string numberFormat;       // e.g. "#,##0.00"; empty: General
   // The cell of the current record; no function, or no value, leaves the cell empty.

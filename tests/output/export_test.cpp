@@ -260,4 +260,21 @@ TEST_F(ExportTable, MoreColumnsThanXlsHoldsGoToXlsx) {
   EXPECT_EQ(first.substr(first.rfind(',') + 1), "C256");
 }
 
+// Headings are written in the workbook's code page: an accented heading reads back as
+// written, in the Excel 2.x workbook and in the Office Open XML one.
+TEST_F(ExportTable, AccentedHeadingsReadBackAsWritten) {
+  std::vector<ExportColumn> cols = {fieldColumn("Número de Días", "DES"), fieldColumn("Año", "VIA")};
+  const std::string path = dir_.file("ACENTOS.xls");
+  ASSERT_TRUE(exportTable(*area_, path, cols, recorder()).ok());
+  const std::string seen = readXls(path);
+  EXPECT_NE(seen.find("1,1 text 'Número de Días' Arial/B10"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("1,2 text 'Año' Arial/B10"), std::string::npos) << seen;
+
+  std::vector<ExportColumn> wide;
+  for (int c = 0; c < 257; ++c) wide.push_back(fieldColumn(c == 0 ? "Número" : "C" + std::to_string(c), "DES"));
+  ASSERT_TRUE(exportTable(*area_, dir_.file("ANCHO.xls"), wide, recorder()).ok());
+  const std::string csv = testsupport::xlsxCsv(dir_.file("ANCHO.xlsx"));
+  EXPECT_EQ(csv.substr(0, csv.find(',')), "Número") << csv.substr(0, 80);
+}
+
 }  // namespace
