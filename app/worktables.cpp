@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "app/company.h"
+#include "output/text_writers.h"
 #include "platform/paths.h"
 #include "store/error.h"
 #include "store/store.h"
+#include "ui/text.h"
 
 namespace app {
 namespace {
@@ -104,7 +106,8 @@ const std::vector<WorkTable>& workTables() {
         {"tmpag",
          "cuenta C 10, codigo C 11, nombre C 30, bd C 1, m90..m99 N 17,2, monto N 17,2, fecha D 8, "
          "periodo C 30, total N 17,2"},
-        {"tmptxt", "ltxt C 240"},
+        // One line of a tax export's text file: as wide as the longest line of any of them.
+        {"tmptxt", "ltxt C " + std::to_string(output::kLineFileWidth)},
         // The counterparty listing: the counterparty's fields as wide as in zdr_pc, the type
         // written as its name, the credit days and the identity document label.
         {"tmpctac",
@@ -112,11 +115,6 @@ const std::vector<WorkTable>& workTables() {
          "codigo C 11, aten C 30, dcred C 2, arut C 11, ars C 40, adi C 60, afono C 20, vend C 10, tdoc C 13"},
     };
     return tables;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // "neto1..neto9" -> neto1, neto2, ... neto9; any other name stays as it is.
@@ -164,7 +162,7 @@ std::vector<store::FieldDef> parseFields(const std::string& text) {
         int decimals = comma == std::string::npos ? 0 : std::stoi(size.substr(comma + 1));
         std::vector<std::string> names;
         for (std::size_t i = 0; i + 2 < words.size(); ++i) expandNames(words[i], names);
-        for (const std::string& n : names) fields.push_back({upper(n), t, width, decimals});
+        for (const std::string& n : names) fields.push_back({ui::text::upperTable(n), t, width, decimals});
         start = end == text.size() ? end : end + 2;
     }
     return fields;

@@ -13,7 +13,8 @@
 namespace output {
 
 // Fields of the text work table: LTXT C 512, wide enough for the 512-character lines of the
-// electronic books as well as the 240-character fixed-width lines.
+// electronic books as well as the 240-character fixed-width lines. The work tables made at
+// company selection use the same width.
 std::vector<store::FieldDef> textTableFields();
 
 constexpr int kFixedLineWidth = 240;

@@ -102,7 +102,7 @@ const std::vector<Layout>& expected() {
          "RS C 40 0;TC N 10 5;MONEDA C 1 0;FE C 4 0;RFECHA D 8 0;RTDOC C 2 0;RNUMERO C 20 0"},
         {"tmpag", "CUENTA C 10 0;CODIGO C 11 0;NOMBRE C 30 0;BD C 1 0;" + numbered("M", 90, 99, "N 17 2") +
                       "MONTO N 17 2;FECHA D 8 0;PERIODO C 30 0;TOTAL N 17 2"},
-        {"tmptxt", "LTXT C 240 0"},
+        {"tmptxt", "LTXT C 512 0"},  // the longest line of the text files
         {"tmpctac",
          "RUT C 11 0;RS C 40 0;NOM1 C 20 0;NOM2 C 20 0;APE1 C 20 0;APE2 C 20 0;TIPO C 20 0;DI C 60 0;"
          "FONO C 20 0;CODIGO C 11 0;ATEN C 30 0;DCRED C 2 0;ARUT C 11 0;ARS C 40 0;ADI C 60 0;AFONO C 20 0;"
