@@ -406,8 +406,10 @@ NtxIndex::Page NtxIndex::rawPage(std::uint32_t off) {
 }
 
 // A tree page, checked when it is read: its key count and item positions lie inside
-// the page, and it is a leaf (no children) or a branch with keys and a child for
-// every slot. Everything that walks the tree relies on this.
+// the page, and it is a leaf (no children) or a branch (a child for every slot).
+// Everything that walks the tree relies on this. A branch without keys (one child)
+// is walkable: earlier versions of the index build left one at the end of the tree
+// for some numbers of entries, and such files must keep working.
 const NtxIndex::Page& NtxIndex::page(std::uint32_t off) {
     auto it = cache_.find(off);
     if (it != cache_.end()) return it->second;
@@ -422,7 +424,6 @@ const NtxIndex::Page& NtxIndex::page(std::uint32_t off) {
     int zeros = 0;
     for (int i = 0; i <= n; ++i) zeros += get32(p.data() + get16(p.data() + 2 + 2 * i)) == 0;
     if (zeros != 0 && zeros != n + 1) damaged(where + " mezcla hojas y ramas");
-    if (zeros == 0 && n == 0) damaged(where + " es una rama sin claves");
     return cache_.emplace(off, p).first->second;
 }
 
@@ -818,6 +819,9 @@ void NtxIndex::rebalance(std::vector<Step>& path) {
         std::uint32_t parentOff = path[d - 1].page;
         Node parent = decode(parentOff);
         int idx = path[d - 1].index;
+        // A branch without keys (left by earlier index builds) has no sibling to lend
+        // or to merge with: the page stays short, which every walk accepts.
+        if (parent.n == 0) return;
         auto keyOf = [&](Node& nd, int i) { return nd.keys.begin() + std::ptrdiff_t(i) * keySize_; };
         if (idx > 0) {
             std::uint32_t leftOff = parent.kids[idx - 1];
@@ -862,7 +866,6 @@ void NtxIndex::rebalance(std::vector<Step>& path) {
             }
         }
         // Merge with a sibling: left part + separator + right part.
-        if (parent.n == 0) damaged("rama sin claves");
         int sep = idx > 0 ? idx - 1 : idx;
         std::uint32_t leftOff = parent.kids[sep], rightOff = parent.kids[sep + 1];
         Node left = sep == idx ? node : decode(leftOff);

@@ -276,9 +276,6 @@ TEST(DamagedIndexWrite, ChangesThroughASpoiledTreeStopWithoutWriting) {
         {"predecessor leaf empty",
          [&](Bytes& b) { fileio::put16(&b[leaf], 0); },
          [&](NtxIndex& ix) { ix.remove(wideKey(rootRec).data(), rootRec); }, "hoja vacía"},
-        {"branch without keys",
-         [&](Bytes& b) { fileio::put16(&b[mid], 0); },
-         [&](NtxIndex& ix) { ix.remove(wideKey(1).data(), 1); }, "rama sin claves"},
         {"child that is its own parent",
          [&](Bytes& b) { fileio::put32(&b[g.item(root, 0)], root); },
          [&](NtxIndex& ix) { ix.insert(wideKey(0).data(), 999); }, "ciclo"},
@@ -311,6 +308,55 @@ TEST(DamagedIndexWrite, ChangesThroughASpoiledTreeStopWithoutWriting) {
     }
 }
 
+// A branch without keys (one child), as earlier index builds left at the end of the
+// tree: removals below it used to read past its single child when rebalancing. It
+// is walked, and the tree stays sound under removals and insertions below it.
+TEST(DamagedIndexWrite, ABranchWithoutKeysIsWalkedAndKeptSound) {
+    TempDir dir;
+    Bytes bytes = builtIndex(dir.file("k.ntx"), kWideKey, kEntries, "k");
+    Pages g{bytes};
+    const std::uint32_t root = g.root(), mid = g.kid(root, 0);
+    // mid keeps only its first child: the entries of the others leave the tree
+    std::set<std::pair<std::string, std::uint32_t>> model;
+    {
+        writeBytes(dir.file("k.ntx"), bytes);
+        NtxIndex ix(dir.file("k.ntx"), false);
+        for (const IndexPos& e : ix.verify()) model.insert({e.key, e.recno});
+    }
+    std::uint32_t keep = g.kid(mid, 0);
+    std::set<std::pair<std::string, std::uint32_t>> under;
+    for (int i = 0; i < g.count(keep); ++i) {
+        std::size_t it = g.item(keep, i);
+        under.insert({std::string(reinterpret_cast<const char*>(&bytes[it + 8]), kWideKey), fileio::get32(&bytes[it + 4])});
+    }
+    for (auto it = model.begin(); it != model.end();) {
+        bool beforeRootKey = *it < std::make_pair(std::string(reinterpret_cast<const char*>(&bytes[g.item(root, 0) + 8]), kWideKey),
+                                                  fileio::get32(&bytes[g.item(root, 0) + 4]));
+        it = beforeRootKey && !under.count(*it) ? model.erase(it) : std::next(it);
+    }
+    fileio::put16(&bytes[mid], 0);
+    writeBytes(dir.file("k.ntx"), bytes);
+    NtxIndex ix(dir.file("k.ntx"), false);
+    ASSERT_EQ(ix.verify().size(), model.size());
+    for (const auto& e : std::vector<std::pair<std::string, std::uint32_t>>(under.begin(), under.end())) {
+        ASSERT_TRUE(ix.remove(e.first.data(), e.second));
+        model.erase(e);
+        ASSERT_EQ(ix.verify().size(), model.size());
+    }
+    for (std::uint32_t r = 500; r < 520; ++r) {
+        ix.insert(wideKey(0).data(), r);
+        model.insert({wideKey(0), r});
+    }
+    auto entries = ix.verify();
+    ASSERT_EQ(entries.size(), model.size());
+    auto it = model.begin();
+    for (const IndexPos& e : entries) {
+        EXPECT_EQ(e.key, it->first);
+        EXPECT_EQ(e.recno, it->second);
+        ++it;
+    }
+}
+
 // Through a work area: saving a record whose index is damaged stops before the
 // record is written; the table keeps the record as it was, and after the rebuild
 // the same save goes through.
@@ -326,10 +372,11 @@ TEST(DamagedIndexWrite, ASaveThroughADamagedIndexLeavesTheRecordAsItWas) {
     }
     Bytes ix = readBytes(dir.file("p1.ntx"));
     Pages g{ix};
-    // a branch without keys, on the way to the highest keys (not on the way to the first)
-    const std::uint32_t last = g.kid(g.root(), g.count(g.root()));
-    ASSERT_NE(g.kid(last, 0), 0u);
-    fileio::put16(&ix[last], 0);
+    // a leaf with more keys than a page holds, on the way to the highest keys (not on
+    // the way to the first)
+    std::uint32_t last = g.root();
+    while (g.kid(last, 0) != 0) last = g.kid(last, g.count(last));
+    fileio::put16(&ix[last], 0x7F7F);
     writeBytes(dir.file("p1.ntx"), ix);
     const Bytes table = readBytes(dir.file("p.dbf"));
 

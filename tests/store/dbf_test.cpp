@@ -127,6 +127,40 @@ std::vector<unsigned char> foreignTable() {
     return b;  // no end-of-file marker either
 }
 
+// The tables we create say their code page (the language driver of header byte 29,
+// 0x03 for Windows-1252), so that another reader decodes accented names without
+// being told; a table written by another program keeps its own mark.
+TEST(DbfFile, CreatedTablesCarryTheWindows1252Mark) {
+    TempDir dir;
+    Store::createTable(dir.file("pc"), {{"RS", Type::Char, 20, 0}});
+    {
+        Store s;
+        WorkArea* a = s.use(dir.file("pc"), "pc", false);
+        a->appendBlank();
+        a->put("rs", Value("Pe\xF1" "a N\xFA\xF1" "ez S.A.C."));  // as the screens store it
+    }
+    EXPECT_EQ(readBytes(dir.file("pc.dbf"))[29], 0x03);
+    std::string script = dir.file("read.py");
+    std::ofstream(script) << "import dbfread,sys\n"
+                             "t = dbfread.DBF(sys.argv[1])\n"
+                             "sys.stdout.buffer.write((t.encoding + ' ' + next(iter(t))['RS']).encode('utf-8'))\n";
+    std::string out = dir.file("out.txt");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script + " " + dir.file("pc.dbf") + " > " + out + " 2>&1").c_str()), 0)
+        << testing_support::readBytes(out).size();
+    auto got = readBytes(out);
+    EXPECT_EQ(std::string(got.begin(), got.end()), "cp1252 Peña Núñez S.A.C.");
+
+    auto foreign = foreignTable();
+    writeBytes(dir.file("other.dbf"), foreign);
+    {
+        Store s;
+        WorkArea* a = s.use(dir.file("other"), "o", false);
+        a->appendBlank();
+        a->put("code", Value("x"));
+    }
+    EXPECT_EQ(readBytes(dir.file("other.dbf"))[29], foreign[29]);
+}
+
 TEST(DbfFile, OpensTablesWrittenByOtherPrograms) {
     TempDir dir;
     auto bytes = foreignTable();

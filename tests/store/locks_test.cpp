@@ -123,6 +123,25 @@ TEST_F(TwoStations, ExclusiveOpeningFailsWithTheNetworkErrorFlag) {
     EXPECT_TRUE(one.netErr());
 }
 
+// While another station holds the file lock, an append cannot lock its new record:
+// it fails through the network-error flag and adds nothing; ADD_REC says false.
+TEST_F(TwoStations, AnAppendUnderAnotherStationsFileLockFails) {
+    ASSERT_TRUE(b->fileLock());
+    const std::uint32_t before = a->recCount();
+    EXPECT_FALSE(a->appendBlank());
+    EXPECT_TRUE(one.netErr());
+    EXPECT_EQ(a->recCount(), before);
+    EXPECT_FALSE(ADD_REC(one, -1));
+    EXPECT_EQ(b->recCount(), before);
+    b->unlock();
+    ASSERT_TRUE(ADD_REC(one, -1));
+    EXPECT_FALSE(one.netErr());
+    EXPECT_TRUE(a->isLocked());
+    a->put("cuenta", Value("50"));
+    a->unlock();
+    EXPECT_EQ(b->recCount(), before + 1);
+}
+
 TEST_F(TwoStations, AppendsFromTwoProcessesNeverShareARecordNumber) {
     one.closeAll();
     two.closeAll();

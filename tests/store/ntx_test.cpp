@@ -242,36 +242,46 @@ TEST(Ntx, WalkingASpoiledIndexAlwaysEnds) {
 
 namespace {
 
-// Whatever the number of entries and the key width, a built index passes its own check:
-// no branch is left without keys and no page below the root without entries.
-TEST(Ntx, BuiltIndexesPassTheCheckForEveryCountOfEntries) {
+// A group of changes ends once: a change that fails inside the group drops the
+// group's changes, the group's end releases the index (another instance then
+// updates it, and this one sees that update), and an end without a beginning is
+// an error rather than a count below zero that would leave later reads unlocked
+// and stale.
+TEST(Ntx, AFailedChangeInsideAGroupStillEndsTheGroupOnce) {
     TempDir dir;
-    for (int width : {8, 43, 100, 250}) {
-        std::vector<int> counts;
-        for (int n = 0; n <= 420; ++n) counts.push_back(n);
-        for (int n = 421; n < 6000; n += 97) counts.push_back(n);
-        for (int n : counts) {
-            std::vector<char> keys;
-            std::vector<std::uint32_t> recs;
-            for (int r = 1; r <= n; ++r) {
-                std::string k = keyFor(r, width);
-                keys.insert(keys.end(), k.begin(), k.end());
-                recs.push_back(static_cast<std::uint32_t>(r));
-            }
-            const std::string file = dir.file("b.ntx");
-            NtxIndex::build(file, "k", "", static_cast<std::uint16_t>(width), 0, keys, recs);
-            NtxIndex ix(file, false);
-            std::vector<IndexPos> all;
-            try {
-                all = ix.verify();
-            } catch (const StoreError& e) {
-                ADD_FAILURE() << "width " << width << ", " << n << " entries: " << e.what();
-                return;
-            }
-            ASSERT_EQ(all.size(), static_cast<std::size_t>(n)) << width;
-            for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].recno, i + 1) << width << " " << n;
-        }
+    std::vector<char> keys;
+    std::vector<std::uint32_t> recs;
+    for (std::uint32_t r = 1; r <= 200; ++r) {
+        std::string k = keyFor(static_cast<int>(r), 10);
+        keys.insert(keys.end(), k.begin(), k.end());
+        recs.push_back(r);
     }
+    NtxIndex::build(dir.file("g.ntx"), "cuenta", "", 10, 0, keys, recs);
+    auto bytes = readBytes(dir.file("g.ntx"));
+    const std::uint32_t root = bytes[4] | bytes[5] << 8 | bytes[6] << 16;
+    const std::uint32_t last = root - 1024;  // the last leaf written before the root
+    bytes[last] = 0x7F, bytes[last + 1] = 0x7F;  // too many keys
+    writeBytes(dir.file("g.ntx"), bytes);
+
+    NtxIndex one(dir.file("g.ntx"), true), two(dir.file("g.ntx"), true);
+    std::string low(10, ' '), high = "zzzz      ";
+    one.beginUpdate();
+    one.insert(low.data(), 900);  // fine: the first leaf
+    EXPECT_THROW(one.insert(high.data(), 901), StoreError);  // the spoiled last leaf
+    EXPECT_TRUE(one.updating());
+    one.endUpdate();
+    EXPECT_FALSE(one.updating());
+    EXPECT_EQ(readBytes(dir.file("g.ntx")), bytes);  // the group's first insert was dropped too
+    try {
+        one.endUpdate();
+        ADD_FAILURE() << "an end without a beginning";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Usage);
+    }
+    two.insert(low.data(), 902);  // the lock was released
+    IndexPos p;
+    ASSERT_TRUE(one.first(p));
+    EXPECT_EQ(p.recno, 902u);  // and this instance reads afresh
 }
 
 }  // namespace

@@ -476,7 +476,20 @@ INSTANTIATE_TEST_SUITE_P(
                   std::memcpy(&b[22], "NOMBRE", 6);
               },
               "no corresponde"},
-        Spoil{"key_sizes_inconsistent", [](std::string& b) { put16(b, 14, 11); put16(b, 12, 19); }, "dañado"}),
+        Spoil{"key_sizes_inconsistent", [](std::string& b) { put16(b, 14, 11); put16(b, 12, 19); }, "dañado"},
+        // Key decimals beyond the arithmetic (the first seek used to overflow).
+        Spoil{"key_decimals", [](std::string& b) { put16(b, 16, 200); }, "decimales de clave"},
+        // A key text whose constants ask for an endless text (the check used to hang).
+        Spoil{"endless_key_text",
+              [](std::string& b) {
+                  std::memset(&b[22], 0, 256);
+                  std::memcpy(&b[22], "REPLICATE('x',99999999999)", 26);
+              },
+              "no corresponde"},
+        // A free-page list that hands out the root: sound for a reader, but the next
+        // update would write over the tree; the check verifies the list.
+        Spoil{"free_list_into_the_tree", [](std::string& b) { put32(b, 8, get32(b, 4)); }, "en uso en el árbol"},
+        Spoil{"free_list_outside_the_file", [](std::string& b) { put32(b, 8, 0x100000); }, "páginas libres"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- pack
@@ -546,7 +559,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"header_length", [](std::string& b) { put16(b, 8, 40); }},
                       Damage{"record_count", [](std::string& b) { put32(b, 4, 0xFFFFFFFFu); }},
                       Damage{"field_list_end", [](std::string& b) { b[32 + 5 * 32] = 'X'; }},
-                      Damage{"field_type", [](std::string& b) { b[32 + 11] = 'Q'; }}),
+                      Damage{"field_type", [](std::string& b) { b[32 + 11] = 'Q'; }},
+                      // DEBE (the third field) with more decimals than it is wide: dump used
+                      // to print garbage amounts and exit 0.
+                      Damage{"number_decimals", [](std::string& b) { b[32 + 2 * 32 + 17] = 200; }},
+                      Damage{"date_width", [](std::string& b) { b[32 + 3 * 32 + 16] = 3; b[32 + 1 * 32 + 16] = 25; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Holder {
