@@ -323,3 +323,41 @@ TEST(Ntx, BuiltIndexesPassTheCheckForEveryCountOfEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever the number of entries and the key width, a built index passes its own check:
+// no branch is left without keys and no page below the root without entries.
+TEST(Ntx, BuiltIndexesPassTheCheckForEveryCountOfEntries) {
+    TempDir dir;
+    for (int width : {8, 43, 100, 250}) {
+        std::vector<int> counts;
+        for (int n = 0; n <= 420; ++n) counts.push_back(n);
+        for (int n = 421; n < 6000; n += 97) counts.push_back(n);
+        for (int n : counts) {
+            std::vector<char> keys;
+            std::vector<std::uint32_t> recs;
+            for (int r = 1; r <= n; ++r) {
+                std::string k = keyFor(r, width);
+                keys.insert(keys.end(), k.begin(), k.end());
+                recs.push_back(static_cast<std::uint32_t>(r));
+            }
+            const std::string file = dir.file("b.ntx");
+            NtxIndex::build(file, "k", "", static_cast<std::uint16_t>(width), 0, keys, recs);
+            NtxIndex ix(file, false);
+            std::vector<IndexPos> all;
+            try {
+                all = ix.verify();
+            } catch (const StoreError& e) {
+                ADD_FAILURE() << "width " << width << ", " << n << " entries: " << e.what();
+                return;
+            }
+            ASSERT_EQ(all.size(), static_cast<std::size_t>(n)) << width;
+            std::set<std::uint32_t> seen;
+            for (const IndexPos& e : all) seen.insert(e.recno);
+            ASSERT_EQ(seen.size(), static_cast<std::size_t>(n)) << width;  // each record once
+        }
+    }
+}
+
+}  // namespace
