@@ -1,5 +1,7 @@
 #include "output/system_error.h"
 
+#include <charconv>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +92,14 @@ platform::Status writeReplacing(const std::string& path, const std::string& data
   if (!temp) return temp.status();
   TempFile file = std::move(temp).value();
   return commitTemp(file, path, data);
+}
+
+double exactDouble(const store::Decimal& d) {
+  std::string text = d.toString();
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc()) return d.toDouble();
+  return v;
 }
 
 }  // namespace output::detail

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/status.h"
+#include "store/decimal.h"
 
 namespace output::detail {
 
@@ -29,6 +30,10 @@ platform::Status commitTemp(TempFile& temp, const std::string& path, const std::
 
 // Closes and removes a temporary file that will not be used.
 void dropTemp(TempFile& temp);
+
+// The double nearest to the exact decimal, as the workbooks store numbers (the text form is
+// parsed, so no error is added on the way).
+double exactDouble(const store::Decimal& d);
 
 // The whole file, written through a temporary file.
 platform::Status writeReplacing(const std::string& path, const std::string& data);

@@ -2,7 +2,6 @@
 
 #include <xlsxwriter.h>
 
-#include <charconv>
 #include <map>
 #include <vector>
 
@@ -32,14 +31,6 @@ class XlsBook : public Workbook {
  private:
   XlsWorkbook book_;
 };
-
-double exactDouble(const store::Decimal& d) {
-  std::string text = d.toString();
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc()) return d.toDouble();
-  return v;
-}
 
 platform::Status xlsxFailure(const std::string& what, const std::string& path, lxw_error error) {
   return platform::Status::failure(what + " \"" + path + "\": " + lxw_strerror(error));
@@ -106,7 +97,7 @@ class XlsxBook : public Workbook {
     lxw_format* f = format(style);
     lxw_error e = LXW_NO_ERROR;
     if (value->isNum()) {
-      e = worksheet_write_number(sheet_, r, c, exactDouble(value->num()), f);
+      e = worksheet_write_number(sheet_, r, c, detail::exactDouble(value->num()), f);
     } else if (value->isText()) {
       if (value->text().empty()) return {};
       e = worksheet_write_string(sheet_, r, c, ui::text::fromTable(value->text()).c_str(), f);

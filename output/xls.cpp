@@ -58,16 +58,6 @@ void putDouble(std::string& out, double v) {
   out.append(reinterpret_cast<const char*>(bytes), 8);
 }
 
-// The double nearest to the exact decimal (the text form is parsed, so no error is added on
-// the way).
-double exactDouble(const store::Decimal& d) {
-  std::string text = d.toString();
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc()) return d.toDouble();
-  return v;
-}
-
 std::string position(int row, int column) {
   return "fila " + std::to_string(row) + ", columna " + std::to_string(column);
 }
@@ -166,7 +156,7 @@ platform::Status XlsWorkbook::writeCell(int row, int column, const std::optional
   if (value) {
     if (value->isNum()) {
       id = kNumber;
-      putDouble(data, exactDouble(value->num()));
+      putDouble(data, detail::exactDouble(value->num()));
     } else if (value->isText()) {
       const std::string& text = value->text();
       if (text.size() > static_cast<std::size_t>(kMaxText))

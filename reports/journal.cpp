@@ -129,37 +129,22 @@ std::vector<TotalField> journalTotals() {
     return {{173, [](const Run& r) { return r.ctx.W_TD; }}, {174, [](const Run& r) { return r.ctx.W_TH; }}};
 }
 
-Declaration makeAnalytic() {
+// The forms with one row per voucher line: analytic (tmplda) and by origin (tmpldo).
+Declaration lineJournal(bool byOrigin) {
     Declaration d;
     d.caption = "LIBRO DIARIO";
-    d.workTable = "tmplda";
-    d.compute = CALLD;
-    d.title = journalTitle;
-    d.columns = lineColumns(false);
+    d.workTable = byOrigin ? "tmpldo" : "tmplda";
+    d.compute = byOrigin ? CALLDO : CALLD;
+    d.title = byOrigin ? originTitle : journalTitle;
+    d.columns = lineColumns(byOrigin);
     d.totalsLabel = "TOTALES";
     d.totals = journalTotals();
-    d.templateName = "icdan";
-    d.titles = [](const Run& r) { return std::array<std::string, 3>{" ", " ", r.currencyName()}; };
-    d.exportFile = "DIARIO_A.xls";
-    d.exportColumns = lineExport("Mes");
-    return d;
-}
-
-Declaration makeOrigin() {
-    Declaration d;
-    d.caption = "LIBRO DIARIO";
-    d.workTable = "tmpldo";
-    d.compute = CALLDO;
-    d.title = originTitle;
-    d.columns = lineColumns(true);
-    d.totalsLabel = "TOTALES";
-    d.totals = journalTotals();
-    d.templateName = "icdor";
-    d.titles = [](const Run& r) {
-        return std::array<std::string, 3>{" ", originText(r.ctx, r.choice.origin), r.currencyName()};
+    d.templateName = byOrigin ? "icdor" : "icdan";
+    d.titles = [byOrigin](const Run& r) {
+        return std::array<std::string, 3>{" ", byOrigin ? originText(r.ctx, r.choice.origin) : " ", r.currencyName()};
     };
-    d.exportFile = "DIARIO_O.xls";
-    d.exportColumns = lineExport("Mesv");
+    d.exportFile = byOrigin ? "DIARIO_O.xls" : "DIARIO_A.xls";
+    d.exportColumns = lineExport(byOrigin ? "Mesv" : "Mes");
     return d;
 }
 
@@ -203,12 +188,12 @@ store::WorkArea& linesFrom(Run& run, int order) {
 }  // namespace
 
 const Declaration& analyticJournal() {
-    static const Declaration d = makeAnalytic();
+    static const Declaration d = lineJournal(false);
     return d;
 }
 
 const Declaration& originJournal() {
-    static const Declaration d = makeOrigin();
+    static const Declaration d = lineJournal(true);
     return d;
 }
 

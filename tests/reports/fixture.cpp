@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "app/company.h"
+#include "app/month.h"
 #include "ui/text.h"
 
 namespace reports_test {
@@ -79,6 +80,14 @@ const std::vector<Line>& journalLines() {
         {"01", "05", 1, "20260120", "104101", "0", "1.00", "S", "2.85500", "GASTO EN DOLARES"},
     };
     return lines;
+}
+
+bool openJournalCompany(app_test::StartFolder& sf) {
+    if (!sf.openDemo()) return false;
+    addLines(sf.ctx, journalLines());
+    addCounterparty(sf.ctx, "20509876542", "DISTRIBUIDORA ANDINA S.A.C.");
+    app::setWorkingMonth(sf.ctx, 2);
+    return true;
 }
 
 std::vector<std::string> rows(store::WorkArea& table, const std::vector<std::string>& names) {

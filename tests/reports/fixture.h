@@ -9,6 +9,7 @@
 
 #include "app/context.h"
 #include "store/store.h"
+#include "support.h"
 
 namespace reports_test {
 
@@ -45,6 +46,10 @@ void addCounterparty(app::Context& ctx, const std::string& rut, const std::strin
 // and a missing counterparty, and one line stored after the others that joins an
 // earlier voucher.
 const std::vector<Line>& journalLines();
+
+// Opens the company of the journal tests in the start folder: the lines of journalLines(),
+// the counterparty of its purchases, working month "02". False when it could not be made.
+bool openJournalCompany(app_test::StartFolder& sf);
 
 // Every record of the table in its current order, one text per record: the fields
 // named (all fields when none are named), separated by "|"; texts without trailing

@@ -31,10 +31,7 @@ std::string join(const std::vector<std::string>& parts) {
 class JournalGolden : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sf.openDemo());
-        reports_test::addLines(sf.ctx, journalLines());
-        reports_test::addCounterparty(sf.ctx, "20509876542", "DISTRIBUIDORA ANDINA S.A.C.");
-        app::setWorkingMonth(sf.ctx, 2);
+        ASSERT_TRUE(reports_test::openJournalCompany(sf));
     }
 
     std::uint32_t compute(const reports::Declaration& d, reports::Choice c) {

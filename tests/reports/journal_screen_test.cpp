@@ -27,10 +27,7 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 class JournalScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sf.openDemo());
-        reports_test::addLines(sf.ctx, journalLines());
-        reports_test::addCounterparty(sf.ctx, "20509876542", "DISTRIBUIDORA ANDINA S.A.C.");
-        app::setWorkingMonth(sf.ctx, 2);
+        ASSERT_TRUE(reports_test::openJournalCompany(sf));
         reports::registerOperations(sf.ctx);
     }
 
