@@ -71,7 +71,11 @@ se buscan sin distinguir mayúsculas de minúsculas.
       Genera el índice con la expresión CLAVE y la condición FOR opcional.
 
   check TABLA ARCHIVO.ntx
-      Verifica el índice contra la tabla; si coinciden muestra "ok: N claves".
+      Verifica el índice: su árbol (páginas, cantidades de claves, hojas a la
+      misma profundidad, sin ciclos ni páginas repetidas, claves en orden), su
+      lista de páginas libres (páginas dentro del archivo, fuera del árbol,
+      una sola vez y en blanco) y que tenga exactamente las claves de los
+      registros de la tabla; si todo coincide muestra "ok: N claves".
 
   pack TABLA [--index ARCHIVO.ntx]...
       Elimina físicamente los registros borrados y regenera los índices
