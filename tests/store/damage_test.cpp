@@ -317,7 +317,7 @@ TEST(DamagedIndexWrite, ABranchWithoutKeysIsWalkedAndKeptSound) {
     Pages g{bytes};
     const std::uint32_t root = g.root(), mid = g.kid(root, 0);
     // mid keeps only its first child: the entries of the others leave the tree
-    std::set<std::pair<std::string, std::uint32_t>> model;
+    testing_support::IndexModel model;
     {
         writeBytes(dir.file("k.ntx"), bytes);
         NtxIndex ix(dir.file("k.ntx"), false);
@@ -347,14 +347,7 @@ TEST(DamagedIndexWrite, ABranchWithoutKeysIsWalkedAndKeptSound) {
         ix.insert(wideKey(0).data(), r);
         model.insert({wideKey(0), r});
     }
-    auto entries = ix.verify();
-    ASSERT_EQ(entries.size(), model.size());
-    auto it = model.begin();
-    for (const IndexPos& e : entries) {
-        EXPECT_EQ(e.key, it->first);
-        EXPECT_EQ(e.recno, it->second);
-        ++it;
-    }
+    testing_support::expectSameEntries(ix, model);
 }
 
 // Through a work area: saving a record whose index is damaged stops before the
@@ -417,7 +410,7 @@ TEST(DamagedIndexWrite, ASaveThroughADamagedIndexLeavesTheRecordAsItWas) {
 TEST(FreePages, FreedPagesAreTakenAgainAfterTheIndexIsOpenedAgain) {
     TempDir dir;
     builtIndex(dir.file("f.ntx"), 10, 600, "k");
-    std::set<std::pair<std::string, std::uint32_t>> model;
+    testing_support::IndexModel model;
     for (std::uint32_t r = 1; r <= 600; ++r) {
         std::string k = std::to_string(1000 + r);
         k.resize(10, ' ');
@@ -444,14 +437,7 @@ TEST(FreePages, FreedPagesAreTakenAgainAfterTheIndexIsOpenedAgain) {
         }
     }
     NtxIndex ix(dir.file("f.ntx"), false);
-    auto entries = ix.verify();
-    ASSERT_EQ(entries.size(), model.size());
-    auto it = model.begin();
-    for (const IndexPos& e : entries) {
-        EXPECT_EQ(e.key, it->first);
-        EXPECT_EQ(e.recno, it->second);
-        ++it;
-    }
+    testing_support::expectSameEntries(ix, model);
 }
 
 // The check walks the free-page list too: an index whose list is spoiled is not

@@ -1,5 +1,7 @@
 #include "helpers.h"
 
+#include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <filesystem>
@@ -32,6 +34,17 @@ void makeAccounts(const std::string& path, const std::vector<std::pair<std::stri
         a->put(bd, Value(code.size() <= 2 ? "1" : "3"));
     }
     s.closeAll();
+}
+
+void expectSameEntries(store::NtxIndex& ix, const IndexModel& model) {
+    auto entries = ix.verify();
+    ASSERT_EQ(entries.size(), model.size());
+    auto it = model.begin();
+    for (const store::IndexPos& e : entries) {
+        ASSERT_EQ(e.key, it->first);
+        ASSERT_EQ(e.recno, it->second);
+        ++it;
+    }
 }
 
 }  // namespace testing_support

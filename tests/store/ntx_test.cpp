@@ -23,16 +23,7 @@ std::string keyFor(int v, int size) {
     return k;
 }
 
-void expectSame(NtxIndex& ix, const std::set<Entry>& model) {
-    auto entries = ix.verify();
-    ASSERT_EQ(entries.size(), model.size());
-    auto it = model.begin();
-    for (const auto& e : entries) {
-        ASSERT_EQ(e.key, it->first);
-        ASSERT_EQ(e.recno, it->second);
-        ++it;
-    }
-}
+void expectSame(NtxIndex& ix, const std::set<Entry>& model) { testing_support::expectSameEntries(ix, model); }
 
 class NtxModel : public ::testing::TestWithParam<int> {};
 
