@@ -26,8 +26,7 @@ const char* const kCopied[] = {"MESV", "T",     "VOU",    "CUENTA", "GLOSA", "MO
 // the report's currency (added to W_TD and W_TH) and the looked-up names.
 class LineRows {
 public:
-    LineRows(Run& run, store::WorkArea& vou)
-        : run_(run), vou_(vou), out_(*run.work), names_(run.ctx.store) {
+    LineRows(Run& run, store::WorkArea& vou) : run_(run), vou_(vou), out_(*run.rows), names_(run.ctx.store) {
         for (const char* f : kCopied) copies_.push_back({vou.field(f), out_.field(f)});
         debe_ = vou.field("DEBE");
         haber_ = vou.field("HABER");
@@ -40,7 +39,6 @@ public:
         outHaber_ = out_.field("HABER");
         outNombre_ = out_.field("NOMBRE");
         outRs_ = out_.field("RS");
-        outTonom_ = out_.findField("TONOM");
     }
 
     void add() {
@@ -48,24 +46,27 @@ public:
                                vou_.num(tc_));
         run_.ctx.W_TD += a.debe;
         run_.ctx.W_TH += a.haber;
-        out_.appendBlank();
-        for (const auto& [from, to] : copies_) out_.put(to, vou_.get(from));
-        out_.put(outDebe_, Value(a.debe));
-        out_.put(outHaber_, Value(a.haber));
-        out_.put(outNombre_, Value(names_.account(std::string(vou_.text(cuenta_)))));
-        out_.put(outRs_, Value(names_.counterparty(std::string(vou_.text(rut_)))));
-        if (outTonom_) out_.put(*outTonom_, Value(names_.origin(std::string(vou_.text(t_)))));
+        out_.start();
+        for (const auto& [from, to] : copies_) out_.copy(to, vou_, from);
+        out_.number(outDebe_, a.debe);
+        out_.number(outHaber_, a.haber);
+        out_.text(outNombre_, names_.account(std::string(vou_.text(cuenta_))));
+        out_.text(outRs_, names_.counterparty(std::string(vou_.text(rut_))));
+        if (outTonom_ >= 0) out_.text(outTonom_, names_.origin(std::string(vou_.text(t_))));
+        out_.add();
     }
+
+    // tmplda also names the origin.
+    void withOriginName() { outTonom_ = out_.field("TONOM"); }
 
 private:
     Run& run_;
     store::WorkArea& vou_;
-    store::WorkArea& out_;
+    WorkRows& out_;
     Names names_;
-    std::vector<std::pair<store::Field, store::Field>> copies_;
+    std::vector<std::pair<store::Field, int>> copies_;
     store::Field debe_, haber_, moneda_, tc_, cuenta_, t_, rut_;
-    store::Field outDebe_, outHaber_, outNombre_, outRs_;
-    std::optional<store::Field> outTonom_;
+    int outDebe_ = -1, outHaber_ = -1, outNombre_ = -1, outRs_ = -1, outTonom_ = -1;
 };
 
 std::string journalTitle(const Run& run) {
@@ -135,6 +136,7 @@ Declaration lineJournal(bool byOrigin) {
     d.caption = "LIBRO DIARIO";
     d.workTable = byOrigin ? "tmpldo" : "tmplda";
     d.compute = byOrigin ? CALLDO : CALLD;
+    d.bulk = true;
     d.title = byOrigin ? originTitle : journalTitle;
     d.columns = lineColumns(byOrigin);
     d.totalsLabel = "TOTALES";
@@ -155,6 +157,7 @@ Declaration makeSummary() {
     d.index = "tmp";
     d.indexKey = "t+cuenta";
     d.compute = CALLDR;
+    d.bulk = true;
     d.title = journalTitle;
     d.columns = {{"O.", "T"},
                  {"Mes", "MESV"},
@@ -219,6 +222,7 @@ void CALLD(Run& run) {
     ctx.W_TH = Decimal(0);
     store::WorkArea& vou = linesFrom(run, 1);
     LineRows rows(run, vou);
+    rows.withOriginName();
     const store::Field mesv = vou.field("MESV");
     for (; !vou.eof() && vou.text(mesv) <= std::string_view(run.month); vou.skip()) rows.add();
 }
@@ -244,14 +248,13 @@ void CALLDR(Run& run) {
     ctx.W_TD = Decimal(0);
     ctx.W_TH = Decimal(0);
     store::WorkArea& vou = linesFrom(run, 2);
-    store::WorkArea& out = *run.work;
+    WorkRows& out = *run.rows;
     Names names(ctx.store);
     const store::Field mesv = vou.field("MESV"), cuenta = vou.field("CUENTA"), t = vou.field("T"),
                        debe = vou.field("DEBE"), haber = vou.field("HABER"), moneda = vou.field("MONEDA"),
                        tc = vou.field("TC");
-    const store::Field oCuenta = out.field("CUENTA"), oNombre = out.field("NOMBRE"), oDebe = out.field("DEBE"),
-                       oHaber = out.field("HABER"), oT = out.field("T"), oMesv = out.field("MESV"),
-                       oOrigen = out.field("ORIGEN");
+    const int oCuenta = out.field("CUENTA"), oNombre = out.field("NOMBRE"), oDebe = out.field("DEBE"),
+              oHaber = out.field("HABER"), oT = out.field("T"), oMesv = out.field("MESV"), oOrigen = out.field("ORIGEN");
     while (!vou.eof() && vou.text(mesv) <= std::string_view(run.month)) {
         const std::string account(vou.text(cuenta)), origin(vou.text(t)), month(vou.text(mesv));
         Decimal sumDebe(0), sumHaber(0);
@@ -261,14 +264,15 @@ void CALLDR(Run& run) {
             sumDebe += a.debe;
             sumHaber += a.haber;
         }
-        out.appendBlank();
-        out.put(oCuenta, Value(account));
-        out.put(oNombre, Value(names.account(account)));
-        out.put(oDebe, Value(sumDebe));
-        out.put(oHaber, Value(sumHaber));
-        out.put(oT, Value(origin));
-        out.put(oMesv, Value(month));
-        out.put(oOrigen, Value(names.origin(origin)));
+        out.start();
+        out.text(oCuenta, account);
+        out.text(oNombre, names.account(account));
+        out.number(oDebe, sumDebe);
+        out.number(oHaber, sumHaber);
+        out.text(oT, origin);
+        out.text(oMesv, month);
+        out.text(oOrigen, names.origin(origin));
+        out.add();
         ctx.W_TD += sumDebe;
         ctx.W_TH += sumHaber;
     }

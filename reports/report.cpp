@@ -13,6 +13,44 @@ namespace reports {
 using store::Decimal;
 using store::Value;
 
+// ---- WorkRows
+
+WorkRows::WorkRows(const std::string& path) : file_(store::Store::resolve(path, ".dbf"), store::OpenMode::Exclusive) {
+    record_.assign(file_.blankRecord().begin(), file_.blankRecord().end());
+}
+
+int WorkRows::field(std::string_view name) const {
+    int f = file_.fieldIndex(name);
+    if (f < 0) throw store::StoreError(store::ErrorKind::NoField, "La tabla " + file_.path() + " no tiene el campo " + std::string(name));
+    return f;
+}
+
+void WorkRows::start() { std::copy(file_.blankRecord().begin(), file_.blankRecord().end(), record_.begin()); }
+
+void WorkRows::text(int f, std::string_view text) {
+    store::fieldcodec::writeText(file_.fields()[static_cast<std::size_t>(f)], record_.data(), text);
+}
+
+void WorkRows::number(int f, const Decimal& n) {
+    store::fieldcodec::writeNum(file_.fields()[static_cast<std::size_t>(f)], record_.data(), n, file_.path());
+}
+
+void WorkRows::copy(int f, const store::WorkArea& source, store::Field from) {
+    const store::FieldInfo& to = file_.fields()[static_cast<std::size_t>(f)];
+    const store::FieldInfo& in = source.info(from);
+    if (to.type == in.type && to.length == in.length && to.decimals == in.decimals) {
+        std::string_view raw = source.text(from);
+        std::copy(raw.begin(), raw.end(), record_.begin() + to.offset);
+    } else {
+        store::fieldcodec::write(to, record_.data(), source.get(from), file_.path());
+    }
+}
+
+void WorkRows::add() {
+    if (file_.append(record_.data()) == 0)
+        throw store::StoreError(store::ErrorKind::Io, "No se pudo agregar una fila a " + file_.path());
+}
+
 // ---- Run
 
 Run::Run(app::Context& c, Choice ch)
@@ -159,13 +197,45 @@ std::uint32_t compute(const Declaration& d, Run& run) {
             if (st.find(alias)) st.close(alias);
         }
     } close{st, d.workTable};
-    if (!d.index.empty()) work->createIndex(run.workPath(d.index), d.indexKey);
+    if (!d.bulk) {
+        if (!d.index.empty()) work->createIndex(run.workPath(d.index), d.indexKey);
+        work->zap();
+        run.work = work;
+        d.compute(run);
+        run.work = nullptr;
+        work->commit();
+        return work->recCount();
+    }
+    // In bulk the table is emptied, then filled through its file (which holds it exclusively
+    // in turn), then ordered.
     work->zap();
-    run.work = work;
-    d.compute(run);
-    run.work = nullptr;
-    work->commit();
-    return work->recCount();
+    st.close(d.workTable);
+    std::uint32_t rows = 0;
+    {
+        std::optional<WorkRows> opened;
+        try {
+            opened.emplace(run.workPath(d.workTable));
+        } catch (const store::StoreError& e) {
+            throw ReportError(ReportError::Kind::Busy, "No se puede preparar el informe: su tabla de trabajo " +
+                                                           d.workTable + " no se puede abrir (" + e.what() + ").");
+        }
+        WorkRows& out = *opened;
+        run.rows = &out;
+        struct Clear {
+            Run& run;
+            ~Clear() { run.rows = nullptr; }
+        } clear{run};
+        d.compute(run);
+        rows = out.count();
+    }
+    if (!d.index.empty()) {
+        work = st.use(run.workPath(d.workTable), d.workTable, false);
+        if (!work)
+            throw ReportError(ReportError::Kind::Busy, "No se puede ordenar el informe: su tabla de trabajo " +
+                                                           d.workTable + " está en uso.");
+        work->createIndex(run.workPath(d.index), d.indexKey);
+    }
+    return rows;
 }
 
 void print(const Declaration& d, const Run& run, store::WorkArea& work) {

@@ -31,6 +31,7 @@
 
 #include "app/context.h"
 #include "output/export.h"
+#include "store/dbf.h"
 #include "store/decimal.h"
 #include "store/store.h"
 #include "ui/browse.h"
@@ -48,6 +49,32 @@ struct Choice {
     std::string fromAccount, toAccount;  // account ranges of the ledgers and balances
 };
 
+// ---- the rows of a work table, written in bulk
+
+// A computation that only appends rows composes each one in a record buffer and appends it
+// through the table file layer, with the work table held exclusively by the run: no record
+// is written twice and no value is converted twice.
+class WorkRows {
+public:
+    explicit WorkRows(const std::string& path);
+    // The number of a field of the work table (throws naming the table when it has none).
+    int field(std::string_view name) const;
+    // Starts a blank row.
+    void start();
+    void text(int f, std::string_view text);  // blank-filled or cut to the width
+    void number(int f, const store::Decimal& n);
+    // The value of field `from` of the current record of `source`: byte for byte when both
+    // fields have the same type and size, converted otherwise.
+    void copy(int f, const store::WorkArea& source, store::Field from);
+    // Appends the row.
+    void add();
+    std::uint32_t count() { return file_.recordCount(); }
+
+private:
+    store::DbfFile file_;
+    std::vector<char> record_;
+};
+
 // ---- one run of a report
 
 struct Run {
@@ -58,7 +85,10 @@ struct Run {
     std::string month;      // the working month code "00".."13" when the run started
     int monthNumber = 0;    // the same as a number
     std::string monthName;  // its 9-character name
-    store::WorkArea* work = nullptr;  // the work table while the computation runs
+    // The work table while the computation runs: as a work area, or, for a declaration
+    // that appends in bulk, as rows.
+    store::WorkArea* work = nullptr;
+    WorkRows* rows = nullptr;
 
     bool accumulated() const { return choice.period != 1; }
     bool dollars() const { return choice.currency == 2; }
@@ -121,8 +151,11 @@ struct Declaration {
     // A temporary index of the work folder that orders the table, rebuilt at every run
     // (empty: the table is read in the order its rows were added).
     std::string index, indexKey;
-    // Fills the emptied work table (Run::work). No screen calls.
+    // Fills the emptied work table (Run::work, or Run::rows when `bulk`). No screen calls.
     std::function<void(Run&)> compute;
+    // The computation only appends rows (Run::rows); the index, when there is one, is built
+    // once the rows are in.
+    bool bulk = false;
 
     // Consultation screen.
     std::function<std::string(const Run&)> title;
