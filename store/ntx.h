@@ -6,6 +6,14 @@
 // holds a shared lock and every update an exclusive lock on the index's lock
 // byte, and the header's version counter tells a reader that its cached pages
 // are stale.
+//
+// A page that leaves the tree joins the free-page list: it is blank but for the
+// link to the next free page in its first four bytes, and the header holds the
+// head of the list; updates take pages from the list before growing the file.
+// Every header field, every page read and every walk (search, insert, remove and
+// its predecessor walk, rebalancing, the check) is held to the limits below, so a
+// damaged file gives StoreError(Damaged) naming it and never a crash, a loop or a
+// write over a page in use.
 #pragma once
 
 #include <array>
