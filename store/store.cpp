@@ -911,13 +911,24 @@ void WorkArea::clearScopes() {
     scopeBottom_.reset();
 }
 
-WorkArea::Cursor WorkArea::cursor() const { return Cursor{order_, view_->recno, eof_, scopeTop_, scopeBottom_}; }
+WorkArea::Cursor WorkArea::cursor() const {
+    return Cursor{order_, view_->recno, eof_, scopeTop_, scopeBottom_, std::vector<char>(rec_, rec_ + buf_.size())};
+}
 
-void WorkArea::restore(const Cursor& c) {
+void WorkArea::restore(const Cursor& c, bool reread) {
     setOrder(c.order);
     scopeTop_ = c.scopeTop;
     scopeBottom_ = c.scopeBottom;
-    go(c.eof ? 0 : c.recno);
+    if (reread || c.eof || c.record.size() != buf_.size()) {
+        go(c.eof ? 0 : c.recno);
+        return;
+    }
+    posValid_ = false;
+    std::memcpy(buf_.data(), c.record.data(), buf_.size());
+    rec_ = view_->data = buf_.data();
+    view_->recno = c.recno;
+    eof_ = bof_ = false;
+    afterMove();
 }
 
 void WorkArea::setFilter(std::string_view condition) {

@@ -84,9 +84,12 @@ public:
         std::uint32_t recno = 0;
         bool eof = true;
         std::optional<std::string> scopeTop, scopeBottom;
+        std::vector<char> record;  // the record as the work area showed it
     };
     Cursor cursor() const;
-    void restore(const Cursor& c);
+    // Puts the cursor back. The record is read again, unless the caller knows the walk did
+    // not write it (`reread` false): then it is shown as it was, without a read.
+    void restore(const Cursor& c, bool reread = true);
     void setFilter(std::string_view condition);
     void setFilter(std::function<bool()> condition);
     void clearFilter();

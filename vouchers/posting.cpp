@@ -27,13 +27,15 @@ std::string padded(std::string_view s, std::size_t width) {
     return r;
 }
 
-// Puts a work area's order, record and scopes back when a walk ends.
+// Puts a work area's order, record and scopes back when a walk ends. The record is read
+// again only when the walk wrote it.
 class KeepCursor {
 public:
     explicit KeepCursor(WorkArea& a) : area_(a), cursor_(a.cursor()) {}
+    void wrote(std::uint32_t recno) { reread_ = reread_ || recno == cursor_.recno; }
     ~KeepCursor() {
         try {
-            area_.restore(cursor_);
+            area_.restore(cursor_, reread_);
         } catch (const store::StoreError&) {
             // The record the screen stood on is gone (packed by another program): it finds
             // the end of the table, as after any move to a missing record.
@@ -45,6 +47,7 @@ public:
 private:
     WorkArea& area_;
     WorkArea::Cursor cursor_;
+    bool reread_ = false;
 };
 
 // Adds four amounts to the accumulators of month `month` of the chart record the area
@@ -86,12 +89,34 @@ std::string accountKind(app::Context& ctx, std::string_view cuenta) {
     });
 }
 
-Status postSigned(app::Context& ctx, const Line& line, const std::string& month, bool reversal) {
+// The accumulators of an account and its two-digit account; `kind` receives the
+// account's CTA (blank when the account is not in the chart).
+Status addToAccounts(app::Context& ctx, const std::string& cuenta, const std::string& month, const Amounts& amounts,
+                     std::string* kind) {
+    return ctx.store.in("plan", [&](WorkArea& plan) -> Status {
+        KeepCursor keep(plan);
+        const std::string own = padded(cuenta, kAccountWidth);
+        if (!seekAccount(plan, own)) return Status();
+        if (kind) *kind = plan.text("CTA");
+        if (amounts.isZero()) return Status();
+        keep.wrote(plan.recno());
+        if (Status s = addToAccumulators(ctx, plan, amounts, month); !s) return s;
+        const std::string two = twoDigitAccount(own);
+        if (two == own || !seekAccount(plan, two)) return Status();
+        keep.wrote(plan.recno());
+        return addToAccumulators(ctx, plan, amounts, month);
+    });
+}
+
+Status postSigned(app::Context& ctx, const Line& line, const std::string& month, bool reversal,
+                  std::string* kindOut = nullptr) {
     if (!validMonth(month)) return Status::failure("El mes " + month + " no es un mes de trabajo (00 a 13).");
     Amounts a = Amounts::of(line);
     if (reversal) a = a.negated();
-    const std::string kind = accountKind(ctx, line.cuenta);
-    if (Status s = postAccounts(ctx, line.cuenta, month, a); !s) return s;
+    std::string kind;
+    Status accounts = addToAccounts(ctx, line.cuenta, month, a, &kind);
+    if (kindOut) *kindOut = kind;
+    if (!accounts) return accounts;
     // The counterparty balance: document accounts, lines with a counterparty and a rate.
     if (kind != "S" || app::rtrim(line.rut).empty() || line.tc.isZero()) return Status();
     Decimal change = line.debe - line.haber;
@@ -107,11 +132,52 @@ Status postSigned(app::Context& ctx, const Line& line, const std::string& month,
                                    ": su saldo no se actualizó. El Mantenimiento de Archivos lo corregirá.");
         try {
             store::Field f = pc.field(dollars ? "SALDOD" : "SALDOS");
+            keep.wrote(pc.recno());
             pc.put(f, Value(pc.num(f) + change));
             pc.unlock();
         } catch (const store::StoreError& e) {
             pc.unlock();
             return Status::failure("No se pudo actualizar el saldo de " + app::rtrim(line.rut) + ": " + e.what());
+        }
+        return Status();
+    });
+}
+
+// The cancellation rule over the group of a document account (kind "S").
+Status recomputeGroupOfKind(app::Context& ctx, const DocumentKey& key, const std::string& kind) {
+    if (!key.hasCounterparty() || kind != "S") return Status();
+    const std::string wanted = key.text();
+    return ctx.store.in("vou", [&](WorkArea& vou) -> Status {
+        KeepCursor keep(vou);
+        if (!store::F_LFOCK(ctx.store, 0))
+            return Status::failure("No se pudo bloquear la tabla de comprobantes para recalcular el documento " +
+                                   app::rtrim(key.doc) + " " + app::rtrim(key.numero) +
+                                   ". El Mantenimiento de Archivos lo corregirá.");
+        try {
+            vou.clearScopes();
+            vou.setOrder(kOrderGroup);
+            GroupBalance balance;
+            std::vector<std::pair<std::uint32_t, std::string>> members;  // record and its MESC
+            const store::Field debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"),
+                               mesv = vou.field("MESV"), mesc = vou.field("MESC");
+            for (bool on = vou.seek(Value(wanted), false); on && !vou.eof(); vou.skip()) {
+                if (DocumentKey::of(vou).text() != wanted) break;
+                if (vou.deleted()) continue;
+                balance.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
+                members.emplace_back(vou.recno(), std::string(vou.text(mesc)));
+            }
+            const std::string month = balance.mesc();
+            for (const auto& [r, now] : members) {
+                if (now == month) continue;
+                keep.wrote(r);
+                vou.go(r);
+                vou.put(mesc, Value(month));
+            }
+            vou.unlock();
+        } catch (const store::StoreError& e) {
+            vou.unlock();
+            return Status::failure("No se pudo recalcular el documento " + app::rtrim(key.doc) + " " +
+                                   app::rtrim(key.numero) + ": " + e.what());
         }
         return Status();
     });
@@ -181,16 +247,7 @@ Status reverse(app::Context& ctx, const Line& line, const std::string& month) {
 
 Status postAccounts(app::Context& ctx, const std::string& cuenta, const std::string& month, const Amounts& amounts) {
     if (!validMonth(month)) return Status::failure("El mes " + month + " no es un mes de trabajo (00 a 13).");
-    if (amounts.isZero()) return Status();
-    return ctx.store.in("plan", [&](WorkArea& plan) -> Status {
-        KeepCursor keep(plan);
-        const std::string own = padded(cuenta, kAccountWidth);
-        if (!seekAccount(plan, own)) return Status();
-        if (Status s = addToAccumulators(ctx, plan, amounts, month); !s) return s;
-        const std::string two = twoDigitAccount(own);
-        if (two == own || !seekAccount(plan, two)) return Status();
-        return addToAccumulators(ctx, plan, amounts, month);
-    });
+    return addToAccounts(ctx, cuenta, month, amounts, nullptr);
 }
 
 DocumentKey DocumentKey::of(const WorkArea& vou) {
@@ -217,40 +274,8 @@ bool GroupBalance::cancelled() const { return debe.rounded(2) == haber.rounded(2
 std::string GroupBalance::mesc() const { return cancelled() ? latest : std::string("  "); }
 
 Status recomputeGroup(app::Context& ctx, const DocumentKey& key) {
-    if (!key.hasCounterparty() || accountKind(ctx, key.cuenta) != "S") return Status();
-    const std::string wanted = key.text();
-    return ctx.store.in("vou", [&](WorkArea& vou) -> Status {
-        KeepCursor keep(vou);
-        if (!store::F_LFOCK(ctx.store, 0))
-            return Status::failure("No se pudo bloquear la tabla de comprobantes para recalcular el documento " +
-                                   app::rtrim(key.doc) + " " + app::rtrim(key.numero) +
-                                   ". El Mantenimiento de Archivos lo corregirá.");
-        try {
-            vou.clearScopes();
-            vou.setOrder(kOrderGroup);
-            GroupBalance balance;
-            std::vector<std::uint32_t> members;
-            const store::Field debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"),
-                               mesv = vou.field("MESV"), mesc = vou.field("MESC");
-            for (bool on = vou.seek(Value(wanted), false); on && !vou.eof(); vou.skip()) {
-                if (DocumentKey::of(vou).text() != wanted) break;
-                if (vou.deleted()) continue;
-                balance.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
-                members.push_back(vou.recno());
-            }
-            const std::string month = balance.mesc();
-            for (std::uint32_t r : members) {
-                vou.go(r);
-                if (vou.text(mesc) != month) vou.put(mesc, Value(month));
-            }
-            vou.unlock();
-        } catch (const store::StoreError& e) {
-            vou.unlock();
-            return Status::failure("No se pudo recalcular el documento " + app::rtrim(key.doc) + " " +
-                                   app::rtrim(key.numero) + ": " + e.what());
-        }
-        return Status();
-    });
+    if (!key.hasCounterparty()) return Status();
+    return recomputeGroupOfKind(ctx, key, accountKind(ctx, key.cuenta));
 }
 
 namespace {
@@ -322,7 +347,9 @@ platform::Result<std::uint32_t> addLine(app::Context& ctx, const LineFields& fie
         return Status();
     });
     if (!stored) return stored;
-    Status posted = afterWrite({[&] { return post(ctx, line, month); }, [&] { return recomputeGroup(ctx, key); }});
+    std::string kind;
+    Status posted = afterWrite({[&] { return postSigned(ctx, line, month, false, &kind); },
+                                [&] { return recomputeGroupOfKind(ctx, key, kind); }});
     if (!posted) return posted;
     return recno;
 }

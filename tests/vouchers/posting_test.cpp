@@ -152,6 +152,9 @@ TEST_F(Groups, AGroupCancelledInALaterMonthTakesThatMonthAndLeavesTheOpenOrder) 
     EXPECT_EQ(mescOf(ctx(), invoice), "  ");
     EXPECT_EQ(open(), std::vector<std::string>({"factura"}));
     std::uint32_t payment = co.add(doc("05", "0", "100.00", "3.6", "pago"));
+    // The table stands on the new line and shows the month its group just took.
+    EXPECT_EQ(ctx().store.area("vou").recno(), payment);
+    EXPECT_EQ(ctx().store.area("vou").text("MESC"), "05");
     EXPECT_EQ(mescOf(ctx(), invoice), "05");
     EXPECT_EQ(mescOf(ctx(), payment), "05");
     EXPECT_TRUE(open().empty());
