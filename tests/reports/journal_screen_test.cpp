@@ -4,6 +4,8 @@
 // simplified journal's spreadsheet, the error policy and the menu entries.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <filesystem>
 
 #include "app/company.h"
@@ -14,6 +16,7 @@
 #include "reports/operations.h"
 #include "support.h"
 #include "support/readers.h"
+#include "ui/qt/qt_backend.h"
 
 namespace fs = std::filesystem;
 using reports_test::journalLines;
@@ -146,6 +149,26 @@ TEST_F(JournalScreens, AWorkTableHeldElsewhereIsReportedAndNothingIsShown) {
                        "otra sesión del programa en este equipo. Intente nuevamente cuando esa sesión cierre su "
                        "consulta.\"",
           "expect closed"});
+}
+
+TEST_F(JournalScreens, TheQtWindowsDrawTheSelectionAndTheConsultation) {
+    sf.script({"press 183", "choose \"05 DIARIO\" in 181", "snapshot " + sf.file("seleimp3.png"), "press 175",
+               "snapshot " + sf.file("consulta.png"), "press 240"});
+    ui::qt::installRenderer(sf.backend());
+    reports::R_LDT(sf.ctx);
+    sf.backend().finish();
+    ASSERT_TRUE(sf.backend().ok()) << sf.backend().failures().front();
+    for (const char* name : {"seleimp3.png", "consulta.png"}) {
+        QImage image(QString::fromStdString(sf.file(name)));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_GT(image.width(), 200) << name;
+        // something is drawn: the picture is not one colour
+        QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 3)
+            for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << name;
+    }
 }
 
 TEST_F(JournalScreens, BothMenusOfferTheJournalsOnceRegistered) {
