@@ -1,0 +1,332 @@
+// Benchmarks of the posting module and of the file maintenance on the generated voucher
+// lines (see qrx_bench_gen), beside SQLite doing the same maintenance work.
+//
+// A company is made in QRX_BENCH_DIR/posting from the template set `datos` with a copy of
+// the generated table as its voucher lines; its chart gets every account the lines use
+// (posting accounts; receivables, payables and other document classes kept by document,
+// class 10 as banks) and its counterparty table every counterparty. Then:
+// - posting: 10,000 more lines stored through the posting module with the company opened
+//   shared as the program opens it (seven orders, the account, its two-digit account, the
+//   counterparty balance and the document group kept);
+// - maintenance: the whole file maintenance over the company (clean-up, pack, every index,
+//   accumulator and balance rebuild, cancellations), in a child process of its own so that
+//   its peak memory is its own;
+// - SQLite: the same maintenance on vou.sqlite, also in a child process: DELETE of the lines
+//   the clean-up removes, REINDEX, the accumulators by GROUP BY (account and two-digit
+//   account), the counterparty balances, and the cancellation months by UPDATE ... FROM.
+//
+//   QRX_BENCH_DIR=DIR qrx_bench_posting [benchmark options]
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "app/company.h"
+#include "app/context.h"
+#include "bench/registration.h"
+#include "bench/sqlite_schema.h"
+#include "bench/vou_data.h"
+#include "platform/paths.h"
+#include "store/store.h"
+#include "vouchers/maintenance.h"
+#include "vouchers/posting.h"
+
+using namespace bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_dir;
+Summary g_sum;
+
+fs::path startFolder() { return fs::path(g_dir) / "posting"; }
+fs::path companyFolder() { return startFolder() / "empresa"; }
+
+// Document classes and banks of the generated chart.
+std::string kindOf(const std::string& code) {
+    const std::string c = code.substr(0, 2);
+    if (c == "12" || c == "14" || c == "16" || c == "42" || c == "46") return "S";
+    if (c == "10") return "B";
+    return "";
+}
+
+// The company: the template tables, a copy of the generated lines, the accounts and
+// counterparties the lines use, every index built. Made again for each run.
+void prepareCompany() {
+    fs::remove_all(startFolder());
+    fs::create_directories(companyFolder());
+    fs::create_directories(startFolder() / "drive_c" / "QRX2012");
+    platform::setStartFolder(startFolder());
+    for (const std::string& f : app::templateFiles()) {
+        const fs::path target = companyFolder() / (fs::path(f).stem().string() + ".dbf");
+        if (fs::path(f).stem() == "zdr_vou") fs::copy_file(fs::path(g_dir) / (std::string(kTableName) + ".dbf"), target);
+        else fs::copy_file(fs::path(QRX_INSTALL_DATA) / "datos" / (f + ".db_"), target);
+    }
+    store::Store s;
+    std::set<std::string> accounts, ruts;
+    {
+        store::WorkArea* vou = s.use((companyFolder() / "zdr_vou").string(), "vou", false);
+        const store::Field cuenta = vou->field("CUENTA"), rut = vou->field("RUT");
+        vou->forEach([&] {
+            accounts.insert(std::string(vou->text(cuenta)));
+            if (vou->text(rut) != "           ") ruts.insert(std::string(vou->text(rut)));
+        });
+        s.closeAll();
+    }
+    {
+        store::WorkArea* plan = s.use((companyFolder() / "zdr_plan").string(), "plan", false);
+        std::set<std::string> present;
+        plan->forEach([&] { present.insert(std::string(plan->text("CUENTA"))); });
+        for (const std::string& a : accounts) {
+            if (present.count(a)) continue;
+            plan->appendBlank();
+            plan->put("CUENTA", store::Value(a));
+            plan->put("NOMBRE", store::Value("CUENTA " + a));
+            plan->put("BD", store::Value("3"));
+            plan->put("CTA", store::Value(kindOf(a)));
+        }
+        s.closeAll();
+        store::WorkArea* pc = s.use((companyFolder() / "zdr_pc").string(), "pc", false);
+        for (const std::string& r : ruts) {
+            pc->appendBlank();
+            pc->put("RUT", store::Value(r));
+        }
+        s.closeAll();
+    }
+    for (const app::CompanyTable& t : app::companyTables()) {
+        if (t.indexes.empty()) continue;
+        store::WorkArea* a = s.use((companyFolder() / t.file).string(), "t", false);
+        for (const app::IndexDef& ix : t.indexes) a->createIndex((companyFolder() / ix.file).string(), ix.key, ix.forCondition);
+        s.closeAll();
+    }
+}
+
+void openShared(app::Context& ctx) {
+    platform::setStartFolder(startFolder());
+    ctx.RUTA = companyFolder().string();
+    if (!app::openRegistry(ctx)) throw std::runtime_error("no se pudo abrir empresa.dbf");
+    if (auto st = app::openCompany(ctx); !st) throw std::runtime_error(st.message());
+}
+
+// Runs `work` in a child process; its wall time (measured by the child) and peak memory.
+struct ChildRun {
+    double seconds = 0;
+    long peakKb = 0;
+    bool ok = false;
+};
+
+template <class F>
+ChildRun inChild(F work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        double t = -1;
+        try {
+            t = work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        (void)!::write(fds[1], &t, sizeof t);
+        ::_exit(t < 0 ? 1 : 0);
+    }
+    ::close(fds[1]);
+    ChildRun r;
+    double t = -1;
+    if (::read(fds[0], &t, sizeof t) != sizeof t) t = -1;
+    ::close(fds[0]);
+    int status = 0;
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    r.seconds = t;
+    r.peakKb = ru.ru_maxrss;
+    r.ok = t >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+// ---------------------------------------------------------------- posting
+
+void posting(benchmark::State& st) {
+    for (auto _ : st) {
+        prepareCompany();
+        app::Context ctx;
+        openShared(ctx);
+        Generator gen(g_sum.rows);
+        Row row;
+        for (std::uint64_t i = 0; i < g_sum.rows; ++i) gen.next(row);  // the lines already in the table
+        std::vector<vouchers::LineFields> lines;
+        for (int i = 0; i < kAppendRows; ++i) {
+            gen.next(row);
+            vouchers::LineFields f;
+            for (std::size_t c = 0; c < kColumns.size(); ++c) {
+                const Column& col = kColumns[c];
+                if (col.type == 'N') f.push_back({col.name, store::Value(store::Decimal::fromUnits(row.units[c], col.decimals))});
+                else if (col.type == 'D') {
+                    if (auto d = store::Date::fromDtos(row.text[c])) f.push_back({col.name, store::Value(*d)});
+                } else if (!row.text[c].empty()) f.push_back({col.name, store::Value(row.text[c])});
+            }
+            lines.push_back(std::move(f));
+        }
+        double t0 = nowSeconds(), c0 = cpuSeconds();
+        for (const auto& f : lines) {
+            auto r = vouchers::addLine(ctx, f);
+            if (!r.ok()) {
+                st.SkipWithError(r.message().c_str());
+                return;
+            }
+        }
+        double t1 = nowSeconds(), c1 = cpuSeconds();
+        st.SetIterationTime(t1 - t0);
+        st.counters["cpu_ms"] = (c1 - c0) * 1e3;
+        st.counters["lines_per_s"] = kAppendRows / (t1 - t0);
+        ctx.store.closeAll();
+    }
+}
+
+// ---------------------------------------------------------------- maintenance
+
+void maintenance(benchmark::State& st) {
+    for (auto _ : st) {
+        prepareCompany();
+        ChildRun r = inChild([] {
+            app::Context ctx;
+            openShared(ctx);
+            double t0 = nowSeconds();
+            auto done = vouchers::maintainFiles(ctx);
+            double t1 = nowSeconds();
+            if (!done) throw std::runtime_error(done.message());
+            return t1 - t0;
+        });
+        if (!r.ok) {
+            st.SkipWithError("the maintenance failed");
+            return;
+        }
+        st.SetIterationTime(r.seconds);
+        st.counters["peak_MB"] = static_cast<double>(r.peakKb) / 1024.0;
+    }
+}
+
+// The same work in SQL. Amounts are rounded as the maintenance rounds them.
+const char* const kSqlMaintenance = R"SQL(
+BEGIN;
+DELETE FROM vou WHERE vou = 0 OR mesv = '' OR t = '' OR (cuenta = '' AND debe = 0 AND haber = 0)
+    OR mesv NOT IN ('00','01','02','03','04','05','06','07','08','09','10','11','12','13');
+REINDEX vou;
+UPDATE vou SET mesc = '' WHERE mesc <> '' AND cuenta IN (SELECT cuenta FROM plan WHERE cta = 'S');
+UPDATE vou SET cc = '' WHERE cc <> '' AND cuenta NOT IN (SELECT cuenta FROM plan WHERE cru <> '');
+DELETE FROM acc;
+INSERT INTO acc
+  SELECT v.cuenta, v.mesv,
+    sum(CASE WHEN v.moneda = 'D' THEN round(v.debe * v.tc, 2) ELSE v.debe END),
+    sum(CASE WHEN v.moneda = 'D' THEN round(v.haber * v.tc, 2) ELSE v.haber END),
+    sum(CASE WHEN v.moneda = 'D' THEN v.debe WHEN v.tc <> 0 THEN round(v.debe / v.tc, 2) ELSE 0 END),
+    sum(CASE WHEN v.moneda = 'D' THEN v.haber WHEN v.tc <> 0 THEN round(v.haber / v.tc, 2) ELSE 0 END)
+  FROM vou v JOIN plan p ON p.cuenta = v.cuenta AND p.bd = '3'
+  GROUP BY v.cuenta, v.mesv;
+INSERT INTO acc
+  SELECT substr(a.cuenta, 1, 2), a.mesv, sum(a.ld), sum(a.lc), sum(a.dd), sum(a.dc)
+  FROM acc a WHERE length(a.cuenta) > 2 AND substr(a.cuenta, 1, 2) IN (SELECT cuenta FROM plan)
+  GROUP BY substr(a.cuenta, 1, 2), a.mesv;
+UPDATE pc SET saldos = 0, saldod = 0;
+UPDATE pc SET saldos = s.ls, saldod = s.ds FROM (
+  SELECT v.rut AS rut, sum(CASE WHEN v.moneda = 'D' THEN 0 ELSE v.debe - v.haber END) AS ls,
+         sum(CASE WHEN v.moneda = 'D' THEN v.debe - v.haber ELSE 0 END) AS ds
+  FROM vou v JOIN plan p ON p.cuenta = v.cuenta AND p.bd = '3' AND p.cta = 'S'
+  WHERE v.rut <> '' AND v.tc <> 0 GROUP BY v.rut) AS s
+  WHERE pc.rut = s.rut;
+UPDATE vou SET mesc = g.latest FROM (
+  SELECT v.cuenta AS cuenta, v.rut AS rut, v.doc AS doc, v.numero AS numero, max(v.mesv) AS latest
+  FROM vou v JOIN plan p ON p.cuenta = v.cuenta AND p.cta = 'S'
+  WHERE v.rut <> ''
+  GROUP BY v.cuenta, v.rut, v.doc, v.numero
+  HAVING round(total(CASE WHEN v.tc <> 0 THEN v.debe END), 2) = round(total(CASE WHEN v.tc <> 0 THEN v.haber END), 2)
+     AND total(CASE WHEN v.tc <> 0 THEN v.debe END) <> 0) AS g
+  WHERE vou.rut <> '' AND vou.cuenta = g.cuenta AND vou.rut = g.rut AND vou.doc = g.doc AND vou.numero = g.numero;
+COMMIT;
+)SQL";
+
+// A copy of the loaded rows with the seven indexes, and the chart and counterparties of
+// the company, for each run.
+std::string prepareSqlite() {
+    const std::string db = (fs::path(g_dir) / "posting-maint.sqlite").string();
+    fs::remove(db);
+    fs::copy_file(fs::path(g_dir) / kSqliteFile, db);
+    SqliteDb d(db);
+    for (std::size_t i = 0; i < kOrders.size(); ++i) {
+        d.exec(std::string("DROP INDEX IF EXISTS ") + kOrders[i].file);
+        d.exec(createIndexSql(i));
+    }
+    d.exec("CREATE TABLE plan (cuenta TEXT PRIMARY KEY, bd TEXT, cta TEXT, cru TEXT)");
+    d.exec("CREATE TABLE pc (rut TEXT PRIMARY KEY, saldos NUMERIC, saldod NUMERIC)");
+    d.exec("CREATE TABLE acc (cuenta TEXT, mesv TEXT, ld NUMERIC, lc NUMERIC, dd NUMERIC, dc NUMERIC)");
+    store::Store s;
+    d.exec("BEGIN");
+    {
+        Stmt ins(d, "INSERT OR IGNORE INTO plan VALUES (?, ?, ?, ?)");
+        store::WorkArea* plan = s.use((companyFolder() / "zdr_plan").string(), "plan", true, true, true);
+        plan->forEach([&] {
+            ins.bindText(1, std::string(plan->text("CUENTA")).substr(0, plan->text("CUENTA").find_last_not_of(' ') + 1));
+            ins.bindText(2, plan->text("BD"));
+            ins.bindText(3, plan->text("CTA") == " " ? "" : plan->text("CTA"));
+            ins.bindText(4, plan->text("CRU") == " " ? "" : plan->text("CRU"));
+            ins.step();
+            ins.reset();
+        });
+        s.closeAll();
+        Stmt insPc(d, "INSERT OR IGNORE INTO pc VALUES (?, 0, 0)");
+        store::WorkArea* pc = s.use((companyFolder() / "zdr_pc").string(), "pc", true, true, true);
+        pc->forEach([&] {
+            insPc.bindText(1, std::string(pc->text("RUT")).substr(0, pc->text("RUT").find_last_not_of(' ') + 1));
+            insPc.step();
+            insPc.reset();
+        });
+        s.closeAll();
+    }
+    d.exec("COMMIT");
+    return db;
+}
+
+void sqliteMaintenance(benchmark::State& st) {
+    for (auto _ : st) {
+        prepareCompany();
+        const std::string db = prepareSqlite();
+        ChildRun r = inChild([&db] {
+            SqliteDb d(db);
+            double t0 = nowSeconds();
+            d.exec(kSqlMaintenance);
+            return nowSeconds() - t0;
+        });
+        if (!r.ok) {
+            st.SkipWithError("the SQLite maintenance failed");
+            return;
+        }
+        st.SetIterationTime(r.seconds);
+        st.counters["peak_MB"] = static_cast<double>(r.peakKb) / 1024.0;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_dir = envOr("QRX_BENCH_DIR", "");
+    if (g_dir.empty()) {
+        std::fprintf(stderr, "QRX_BENCH_DIR is not set (run scripts/bench.sh)\n");
+        return 2;
+    }
+    g_reps = std::stoi(envOr("QRX_BENCH_REPS", "3"));
+    g_sum = Summary::read((fs::path(g_dir) / kSummaryFile).string());
+    add("posting/module_shared_10000_lines", posting, true);
+    add("maintenance/store", maintenance, true);
+    add("maintenance/sqlite", sqliteMaintenance, true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
