@@ -1,7 +1,8 @@
 # Turns the JSON output of qrx_bench_store and qrx_bench_sqlite (and the GEN
-# lines printed by qrx_bench_gen) into the Markdown results table.
+# lines printed by qrx_bench_gen) into the Markdown results table, and that of
+# qrx_bench_journal, when given, into the table of the journal book.
 #
-#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt
+#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json]
 #
 # Targets: each index build and the full scan take at most SQLite's time for
 # the same CREATE INDEX and SELECT SUM(debe); appends that maintain the seven
@@ -10,6 +11,7 @@
 function side_of(file) {
     if (file ~ /sqlite\.json$/) return "sqlite"
     if (file ~ /store\.json$/) return "store"
+    if (file ~ /journal\.json$/) return "journal"
     return "gen"
 }
 
@@ -97,7 +99,7 @@ function row(op, a, b, t) { printf "| %s | %s | %s | %s |\n", op, a, b, t }
     else if (key == "cpu_time") CPU[side, name] = val + 0
     else if (key == "time_unit") U[side, name] = val
     else if (key == "error_message") ERR[side, name] = val
-    else if (key ~ /_per_s$/ || key == "lines" || key == "cpu_ms") C[side, name, key] = val + 0
+    else if (key ~ /_per_s$/ || key == "lines" || key == "cpu_ms" || key == "rows" || key == "pages") C[side, name, key] = val + 0
 }
 
 END {
@@ -156,4 +158,32 @@ END {
         cell("sqlite", "insert/per_row_transaction", "lines_per_s", "rows/s"), "—")
     row("SQLite: INSERT 10,000 rows, one transaction per row, synchronous=OFF", "—",
         cell("sqlite", "insert/per_row_transaction_sync_off", "lines_per_s", "rows/s"), "—")
+    if (("journal", "journal/analytic/month/shared") in T) journal_table()
+}
+
+# The journal book: its work tables computed on the company of the generated lines
+# (opened shared), the month's print, and SQLite computing the same work table.
+function limit(name, seconds,    v) {
+    if (("journal", name) in ERR || (v = ms("journal", name)) < 0) return "n/a"
+    return v <= seconds * 1000 ? sprintf("yes (≤ %s s)", seconds) : sprintf("**no** (> %s s)", seconds)
+}
+
+function journal_table(    mrows, yrows, pages) {
+    mrows = commas(C["journal", "journal/analytic/month/shared", "rows"])
+    yrows = commas(C["journal", "journal/analytic/year/shared", "rows"])
+    pages = commas(C["journal", "journal/pdf_whole", "pages"])
+    printf "\nJournal book on a company whose voucher lines are that table (`datos` chart and origins), opened shared as\nthe program opens it. Wall time, median of %s repetitions (one for the whole PDF).\n\n", reps
+    row("operation", "this program", "SQLite (the same work table by `INSERT ... SELECT`)", "target met?")
+    print "|---|---|---|---|"
+    row("Analytic journal of month 06 into `tmplda` (" mrows " rows)", cell("journal", "journal/analytic/month/shared"),
+        cell("journal", "sqlite/journal/analytic/month"), limit("journal/analytic/month/shared", "0.3"))
+    row("Accumulated analytic journal of the whole year, months 00 to 13 (" yrows " rows)",
+        cell("journal", "journal/analytic/year/shared"), cell("journal", "sqlite/journal/analytic/year"),
+        limit("journal/analytic/year/shared", "3"))
+    row("Summary journal of month 06 into `tmpldr` with its index (information)",
+        cell("journal", "journal/summary/month/shared"), "—", "—")
+    row("First preview page of month 06 (template laid out over `tmplda`, page 1 drawn)",
+        cell("journal", "journal/preview_first_page"), "—", limit("journal/preview_first_page", "1"))
+    row("Whole PDF of month 06 (" pages " pages)", cell("journal", "journal/pdf_whole"), "—",
+        limit("journal/pdf_whole", "15"))
 }
