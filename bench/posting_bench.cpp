@@ -117,6 +117,7 @@ void openShared(app::Context& ctx) {
 // Runs `work` in a child process; its wall time (measured by the child) and peak memory.
 struct ChildRun {
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the whole child
     long peakKb = 0;
     bool ok = false;
 };
@@ -147,6 +148,8 @@ ChildRun inChild(F work) {
     ::wait4(pid, &status, 0, &ru);
     r.seconds = t;
     r.peakKb = ru.ru_maxrss;
+    r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     r.ok = t >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
@@ -210,6 +213,7 @@ void maintenance(benchmark::State& st) {
         }
         st.SetIterationTime(r.seconds);
         st.counters["peak_MB"] = static_cast<double>(r.peakKb) / 1024.0;
+        st.counters["cpu_ms"] = r.cpuSeconds * 1e3;
     }
 }
 
@@ -309,6 +313,7 @@ void sqliteMaintenance(benchmark::State& st) {
         }
         st.SetIterationTime(r.seconds);
         st.counters["peak_MB"] = static_cast<double>(r.peakKb) / 1024.0;
+        st.counters["cpu_ms"] = r.cpuSeconds * 1e3;
     }
 }
 

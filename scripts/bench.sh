@@ -37,7 +37,7 @@ trap cleanup EXIT
 
 echo "== build (Release) into $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRX_BUILD_BENCH=ON -DQRX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target qrx_bench_gen qrx_bench_store qrx_bench_sqlite qrx_bench_journal
+cmake --build "$build" --target qrx_bench_gen qrx_bench_store qrx_bench_sqlite qrx_bench_journal qrx_bench_posting
 mkdir -p "$out"
 rm -f "$out"/*.json "$out"/*.txt "$out"/results.md
 
@@ -57,6 +57,10 @@ QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_sqlite" \
 echo "== journal book"
 QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_journal" \
     --benchmark_out="$out/journal.json" --benchmark_out_format=json | tee "$out/journal.txt"
+
+echo "== posting and file maintenance"
+QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_posting" \
+    --benchmark_out="$out/posting.json" --benchmark_out_format=json | tee "$out/posting.txt"
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo
