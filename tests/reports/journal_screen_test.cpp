@@ -142,6 +142,28 @@ TEST_F(JournalScreens, ThePrintTellsThePeriodTheReportComputed) {
     EXPECT_FALSE(has(pdf, "DEL MES DE")) << pdf;
 }
 
+TEST_F(JournalScreens, ABookHandedStraightOverPrintsOrSaysThereIsNothingToShow) {
+    // as the legal-format books use a declaration: no screen, the print at once
+    reports::Choice c;
+    c.form = 2;
+    c.origin = "01";
+    sf.script();
+    reports::handOver(reports::originJournal(), sf.ctx, c);
+    EXPECT_TRUE(sf.messages().empty());
+    std::string pdf = pdfText(sf.file("pdf/icdor.pdf"));
+    EXPECT_TRUE(has(pdf, "Origen: 01 COMPRAS")) << pdf;
+    EXPECT_TRUE(has(pdf, "AJUSTE SIN CAMBIO")) << pdf;
+
+    fs::remove(sf.file("pdf/icdor.pdf"));
+    c.origin = "04";  // an origin without lines in the month
+    sf.script({"expect message \"No hay datos que mostrar en el periodo elegido.\""});
+    reports::handOver(reports::originJournal(), sf.ctx, c);
+    sf.backend().finish();
+    EXPECT_TRUE(sf.backend().ok()) << sf.backend().failures().front();
+    EXPECT_EQ(sf.messages().size(), 1u);
+    EXPECT_FALSE(fs::exists(sf.file("pdf/icdor.pdf")));
+}
+
 TEST_F(JournalScreens, AWorkTableHeldElsewhereIsReportedAndNothingIsShown) {
     store::Store other;  // another session of the program on this machine
     ASSERT_NE(other.use(app::host(app::inFolder(sf.ctx.TMPRUTA, "tmplda")), "tmplda", false), nullptr);
