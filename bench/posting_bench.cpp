@@ -201,9 +201,17 @@ void maintenance(benchmark::State& st) {
         ChildRun r = inChild([] {
             app::Context ctx;
             openShared(ctx);
-            double t0 = nowSeconds();
-            auto done = vouchers::maintainFiles(ctx);
+            double t0 = nowSeconds(), last = t0;
+            std::string step = "open";
+            // Where the time goes, step by step, on standard error.
+            auto done = vouchers::maintainFiles(ctx, [&](const std::string& next) {
+                const double now = nowSeconds();
+                std::fprintf(stderr, "  %-32s %7.0f ms\n", step.c_str(), (now - last) * 1e3);
+                step = next;
+                last = now;
+            });
             double t1 = nowSeconds();
+            std::fprintf(stderr, "  %-32s %7.0f ms\n", step.c_str(), (t1 - last) * 1e3);
             if (!done) throw std::runtime_error(done.message());
             return t1 - t0;
         });

@@ -8,7 +8,9 @@
 //    lineas_eliminadas.csv in the company folder (and stored by the system) before any
 //    of them is marked: a failure to write that file stops the maintenance with nothing
 //    changed.
-// 3. Each table is cleaned, packed and re-indexed, in the order the messages announce.
+// 3. Each table is cleaned, packed and re-indexed, in the order the messages announce;
+//    the voucher lines are packed there but indexed last (step 6), so that the writes of
+//    steps 4 and 5 touch no index.
 // 4. The accumulators of every posting account are summed from the lines with the
 //    posting module's own conversion (Amounts::of) into `zdr_tmp`, one row per posting
 //    account, and from there written whole into the chart: each account gets its own
@@ -16,9 +18,10 @@
 //    that is its own two-digit account is counted once). Every other account ends at 0.
 //    Counterparty balances are summed over the lines of document accounts with a
 //    counterparty and a rate, as posting moves them.
-// 5. Cancellation months are recomputed group by group with the cancellation rule of the
-//    posting module, and the orders whose content depends on them (v9, v11) are built
-//    last.
+// 5. Cancellation months are recomputed with the cancellation rule of the posting module
+//    (GroupBalance), the groups summed in memory during the scan of step 4; a line is
+//    written only when its month changes.
+// 6. Every order of the voucher lines is built, v9 (open documents with a due date) too.
 // A failure after step 3 has begun (a full disk, say) leaves tables that are packed and
 // readable; the message asks for the maintenance to be run again, which starts over.
 #include "vouchers/maintenance.h"
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -165,11 +169,7 @@ public:
             cleanTables();
             rebuildTotals();
             cancelDocuments();
-            say(" Creando índices de documentos");
-            WorkArea& vou = ctx_.store.area("vou");
-            vou.createIndex(path("v9"), "cuenta+dtos(fechav)", "FECHAV # CTOD(\"  /  /  \") .AND. mesc=\"  \"");
-            const app::IndexDef& open = definition("zdr_vou")->indexes.back();
-            vou.createIndex(path(open.file), open.key, open.forCondition);
+            indexLines();
         } catch (const store::StoreError& e) {
             ctx_.store.closeAll();
             reopen();
@@ -256,7 +256,7 @@ private:
             current_ = app::inFolder(ctx_.RUTA, ix.file) + ".ntx";
             a.createIndex(path(ix.file), ix.key, ix.forCondition);
         }
-        if (!def->indexes.empty()) a.setOrder(1);
+        if (!def->indexes.empty() && indexes > 0) a.setOrder(1);
     }
 
     void cleanTables() {
@@ -279,10 +279,10 @@ private:
             WorkArea& vou = ctx_.store.area("vou");
             const Field vouF = vou.field("VOU"), mesv = vou.field("MESV"), t = vou.field("T"),
                         cuenta = vou.field("CUENTA"), debe = vou.field("DEBE"), haber = vou.field("HABER");
-            // v11 depends on the cancellation months: it is built once they are recomputed.
+            // The lines are indexed once their cancellation months and cost centres are
+            // settled: the writes before then touch no index.
             clean("zdr_vou", "vou",
-                  [&](WorkArea& a) { return removable(a, vouF, mesv, t, cuenta, debe, haber); },
-                  definition("zdr_vou")->indexes.size() - 1);
+                  [&](WorkArea& a) { return removable(a, vouF, mesv, t, cuenta, debe, haber); }, 0);
         }
         say(" Procesando Proveedores/Clientes");
         clean("zdr_pc", "pc", [](WorkArea& a) { return app::rtrim(a.text("RUT")).empty(); });
@@ -300,6 +300,10 @@ private:
         WorkArea& pc = ctx_.store.area("pc");
         WorkArea& vou = ctx_.store.area("vou");
         WorkArea& tmp = ctx_.store.area("tmp");
+        groupFields_[0] = vou.field("CUENTA");
+        groupFields_[1] = vou.field("RUT");
+        groupFields_[2] = vou.field("DOC");
+        groupFields_[3] = vou.field("NUMERO");
 
         current_ = app::inFolder(ctx_.RUTA, "zdr_plan") + ".dbf";
         std::map<std::string, Account> chart;  // in account order
@@ -314,19 +318,24 @@ private:
         current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
         std::unordered_map<std::string, Accumulators> sums;
         std::unordered_map<std::string, std::pair<Decimal, Decimal>> balances;  // SALDOS, SALDOD by RUT
-        const Field cuenta = vou.field("CUENTA"), mesv = vou.field("MESV"), mesc = vou.field("MESC"),
-                    cc = vou.field("CC"), rut = vou.field("RUT");
+        const Field cuenta = vou.field("CUENTA"), mesv = vou.field("MESV"), cc = vou.field("CC"),
+                    rut = vou.field("RUT"), debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC");
+        // Lookups by code without building a text for each line.
+        std::unordered_map<std::string_view, const Account*> byCode;
+        for (const auto& [code, account] : chart) byCode.emplace(code, &account);
         vou.setOrder(0);
         vou.forEach([&] {
-            const std::string code(vou.text(cuenta));
-            auto it = chart.find(code);
-            const Account* account = it == chart.end() ? nullptr : &it->second;
-            if (account && account->cta == "S" && vou.text(mesc) != "  ") vou.put(mesc, Value("  "));
+            const std::string_view code = vou.text(cuenta);
+            auto it = byCode.find(code);
+            const Account* account = it == byCode.end() ? nullptr : it->second;
             if ((!account || account->noCostCentre) && !app::rtrim(vou.text(cc)).empty()) vou.put(cc, Value(""));
-            if (!account || !account->posting) return;
+            if (!account) return;
+            if (account->cta == "S" && !app::rtrim(vou.text(rut)).empty())
+                groups_[groupKey(vou)].add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
+            if (!account->posting) return;
             const Line line = Line::read(vou);
             const std::string_view month = vou.text(mesv);
-            sums[code].add(Amounts::of(line), (month[0] - '0') * 10 + (month[1] - '0'));
+            sums[std::string(code)].add(Amounts::of(line), (month[0] - '0') * 10 + (month[1] - '0'));
             if (account->cta == "S" && !line.tc.isZero() && !line.rut.empty()) {
                 auto& b = balances[std::string(vou.text(rut))];
                 (line.moneda == "D" ? b.second : b.first) += line.debe - line.haber;
@@ -378,43 +387,49 @@ private:
         chart_ = std::move(chart);
     }
 
+    // The key of a line's document group: account, counterparty, document type, number.
+    std::string groupKey(const WorkArea& vou) {
+        return std::string(vou.text(groupFields_[0])) .append(vou.text(groupFields_[1]))
+            .append(vou.text(groupFields_[2])).append(vou.text(groupFields_[3]));
+    }
+
+    // Every line of a document account takes its group's month when the group is
+    // cancelled and a blank month otherwise (a line without counterparty belongs to no
+    // group); only the lines whose month differs are written.
     void cancelDocuments() {
         say(" Cancelando Documentos");
         current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
         WorkArea& vou = ctx_.store.area("vou");
-        const Field debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"), mesv = vou.field("MESV"),
-                    mesc = vou.field("MESC"), cuenta = vou.field("CUENTA");
-        std::vector<std::pair<std::uint32_t, std::string>> writes;
-        std::string key;
-        bool documents = false;
-        GroupBalance group;
-        std::vector<std::uint32_t> members;
-        auto close = [&] {
-            if (documents && group.cancelled())
-                for (std::uint32_t r : members) writes.emplace_back(r, group.latest);
-            group = GroupBalance();
-            members.clear();
-        };
-        vou.setOrder(kOrderGroup);
+        const Field cuenta = vou.field("CUENTA"), mesc = vou.field("MESC"), rut = vou.field("RUT");
+        std::unordered_map<std::string_view, const Account*> byCode;
+        for (const auto& [code, account] : chart_) byCode.emplace(code, &account);
+        const std::string blank = "  ";
+        vou.setOrder(0);
         vou.forEach([&] {
-            std::string k = DocumentKey::of(vou).text();
-            if (k != key) {
-                close();
-                key = std::move(k);
-                auto it = chart_.find(std::string(vou.text(cuenta)));
-                documents = it != chart_.end() && it->second.cta == "S";
+            auto it = byCode.find(vou.text(cuenta));
+            if (it == byCode.end() || it->second->cta != "S") return;
+            const std::string* month = &blank;
+            if (!app::rtrim(vou.text(rut)).empty()) {
+                auto g = groups_.find(groupKey(vou));
+                if (g != groups_.end() && g->second.cancelled()) month = &g->second.latest;
             }
-            if (!documents) return;
-            group.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
-            members.push_back(vou.recno());
+            if (vou.text(mesc) != *month) vou.put(mesc, Value(*month));
         });
-        close();
-        // Lines of document accounts carry a blank MESC since the totals were rebuilt.
-        for (const auto& [recno, month] : writes) {
-            vou.go(recno);
-            vou.put(mesc, Value(month));
-        }
         vou.commit();
+        groups_.clear();
+    }
+
+    // The orders of the voucher lines, those of the open documents with a due date
+    // (v9) among them.
+    void indexLines() {
+        WorkArea& vou = ctx_.store.area("vou");
+        for (const app::IndexDef& ix : definition("zdr_vou")->indexes) {
+            current_ = app::inFolder(ctx_.RUTA, ix.file) + ".ntx";
+            vou.createIndex(path(ix.file), ix.key, ix.forCondition);
+        }
+        current_ = app::inFolder(ctx_.RUTA, "v9") + ".ntx";
+        vou.createIndex(path("v9"), "cuenta+dtos(fechav)", "FECHAV # CTOD(\"  /  /  \") .AND. mesc=\"  \"");
+        vou.setOrder(1);
     }
 
     app::Context& ctx_;
@@ -422,6 +437,8 @@ private:
     MaintenanceResult result_;
     std::string current_;
     std::map<std::string, Account> chart_;
+    std::unordered_map<std::string, GroupBalance> groups_;
+    Field groupFields_[4];
 };
 
 }  // namespace
