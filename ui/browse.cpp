@@ -87,6 +87,18 @@ std::vector<Cell> Browse::currentRow() {
     return row;
 }
 
+std::size_t Browse::rowCount() {
+    const std::uint64_t mark = source_->bookmark();
+    source_->goTop();
+    std::size_t n = 0;
+    if (!source_->empty()) {
+        n = 1;
+        for (long moved; (moved = source_->skip(4096)) > 0;) n += static_cast<std::size_t>(moved);
+    }
+    source_->goTo(mark);
+    return n;
+}
+
 std::vector<std::vector<Cell>> Browse::visibleRows() {
     std::vector<std::vector<Cell>> rows;
     if (source_->empty()) {

@@ -92,6 +92,9 @@ public:
     bool empty() { return source_->empty(); }
     // Display texts of the current row.
     std::vector<Cell> currentRow();
+    // How many rows the source has (a table's records in its scope and filter), counted by
+    // skipping; the position is kept.
+    std::size_t rowCount();
 
     void down();
     void up();

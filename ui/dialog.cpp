@@ -150,6 +150,7 @@ void Dialog::load(Control& c) {
 }
 
 bool Dialog::take(Control& c) {
+    refused_ = 0;
     if (c.kind != ControlKind::Edit && c.kind != ControlKind::Spinner) return true;
     State& s = state(c.id);
     if (!c.readOnly && c.value.set && enabled(c.id)) {
@@ -163,6 +164,7 @@ bool Dialog::take(Control& c) {
             Picture::Parsed p = pic.parseInput(s.buffer, c.value.type, c.value.width, c.value.decimals);
             if (!p.value) {
                 refusal_ = p.error;
+                refused_ = c.id;
                 ++revision_;
                 return false;
             }
@@ -172,6 +174,7 @@ bool Dialog::take(Control& c) {
                 long long n = v.num().toInt();
                 if (n < c.min || n > c.max) {
                     refusal_ = "El valor debe estar entre " + std::to_string(c.min) + " y " + std::to_string(c.max);
+                    refused_ = c.id;
                     ++revision_;
                     return false;
                 }
@@ -182,6 +185,7 @@ bool Dialog::take(Control& c) {
     }
     refusal_.clear();
     if (c.valid && !c.valid()) {  // the VALID may have said why through refuse()
+        refused_ = c.id;
         ++revision_;
         return false;
     }
@@ -212,6 +216,7 @@ void Dialog::start() {
     ended_ = false;
     result_ = 0;
     refusal_.clear();
+    refused_ = 0;
     for (Control& c : controls_) load(c);
     evaluateWhen();
     focus_ = 0;

@@ -134,6 +134,9 @@ public:
     int selected(int id) const;      // combo entry (0-based), radio option index; -1 when none
     bool checked(int id) const;
     const std::string& lastRefusal() const { return refusal_; }
+    // The field that refused its value at the last attempt to leave a field (0 when that
+    // field was taken): an action elsewhere then did not happen.
+    int refusedField() const { return refused_; }
     // Whether the user typed into the field since the dialog started (a value shown
     // rounded by its picture and left alone reads back rounded; this tells the two apart).
     bool edited(int id) const;
@@ -167,6 +170,7 @@ private:
     bool ended_ = false;
     int result_ = 0;
     std::string refusal_;
+    int refused_ = 0;
     unsigned revision_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/script.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -28,7 +29,8 @@ std::string noAmp(const std::string& s) {
     return r;
 }
 
-// Splits a line into words; "quoted texts" keep their blanks, with \" \\ and \n escapes.
+// Splits a line into words; "quoted texts" keep their blanks. Inside them \n is a line
+// break, \" a quote and \\ a backslash; any other backslash is itself ("C:\QRX2012").
 bool splitWords(const std::string& line, std::vector<std::string>& out, std::string& error) {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -43,7 +45,7 @@ bool splitWords(const std::string& line, std::vector<std::string>& out, std::str
             bool closed = false;
             while (i < line.size()) {
                 char d = line[i++];
-                if (d == '\\' && i < line.size()) {
+                if (d == '\\' && i < line.size() && (line[i] == 'n' || line[i] == '"' || line[i] == '\\')) {
                     char e = line[i++];
                     w += e == 'n' ? '\n' : e;
                 } else if (d == '"') {
@@ -67,6 +69,32 @@ bool splitWords(const std::string& line, std::vector<std::string>& out, std::str
     return true;
 }
 
+// A text as a script writes it, between quotes: line breaks, quotes and backslashes escaped.
+std::string visible(const std::string& text) {
+    std::string r = "\"";
+    for (char c : text) {
+        if (c == '\n') r += "\\n";
+        else if (c == '"') r += "\\\"";
+        else if (c == '\\') r += "\\\\";
+        else r += c;
+    }
+    return r + "\"";
+}
+
+// The script's words for the kinds of box, and the kinds they stand for.
+struct BoxName {
+    const char* word;
+    const char* kind;
+};
+const BoxName kBoxes[] = {{"plain", "mensaje"}, {"info", "info"},     {"alert", "alerta"}, {"stop", "stop"},
+                          {"yesno", "si/no"},   {"choice", "opciones"}, {"input", "entrada"}, {"notice", "aviso"}};
+
+std::string boxWord(const std::string& kind) {
+    for (const BoxName& b : kBoxes)
+        if (kind == b.kind) return b.word;
+    return kind;
+}
+
 bool toInt(const std::string& s, int& v) {
     if (s.empty()) return false;
     int n = 0;
@@ -88,7 +116,7 @@ const KeyName kKeys[] = {{"enter", Key::Enter},     {"insert", Key::Insert},    
                          {"home", Key::Home},       {"doubleclick", Key::DoubleClick}};
 
 const char* const kVerbs[] = {"type", "focus", "press", "choose", "key", "search", "row", "close",
-                              "answer", "menu", "tool", "expect", "snapshot"};
+                              "answer", "menu", "tool", "expect", "snapshot", "spin"};
 
 std::string joinRow(const std::vector<Cell>& row) {
     std::string s;
@@ -158,7 +186,15 @@ void ScriptBackend::fail(const Command& c, const std::string& why) { failAt(c.li
 
 const ScriptBackend::Command* ScriptBackend::nextCommand() {
     if (stopped_ || next_ >= commands_.size()) return nullptr;
-    return &commands_[next_++];
+    const Command* c = &commands_[next_++];
+    if (c->words[0] != "expect") shownBeforeAction_ = shown_.size();
+    return c;
+}
+
+void ScriptBackend::swallowed(Dialog& d, const Command& c, const std::string& action) {
+    std::string why = "el campo " + std::to_string(d.refusedField()) + " rechazó su valor";
+    if (!d.lastRefusal().empty()) why += " (" + visible(d.lastRefusal()) + ")";
+    fail(c, action + " no se hizo: " + why + " y el foco sigue en él");
 }
 
 std::string ScriptBackend::lastText() const { return shown_.empty() ? std::string() : shown_.back().text; }
@@ -178,24 +214,58 @@ bool ScriptBackend::expectation(const Command& c) {
     const std::string what = lower(w[1]);
     if (what == "message") {
         if (!need(3)) return false;
-        if (lastText() != w[2]) fail(c, "se esperaba el mensaje \"" + w[2] + "\" y el último fue \"" + lastText() + "\"");
+        if (lastText() != w[2])
+            fail(c, "se esperaba el mensaje " + visible(w[2]) + " y el último fue " + visible(lastText()));
         return ok();
     }
-    if (what == "nomessage") {
-        if (!shown_.empty()) fail(c, "se mostró el mensaje \"" + lastText() + "\"");
+    if (what == "nomessage") {  // none since the last action began
+        if (shown_.size() > shownBeforeAction_) fail(c, "se mostró el mensaje " + visible(lastText()));
+        return ok();
+    }
+    if (what == "box") {  // expect box KIND ["title"]
+        if (!need(3)) return false;
+        const char* kind = nullptr;
+        for (const BoxName& b : kBoxes)
+            if (lower(w[2]) == b.word) kind = b.kind;
+        if (!kind || w.size() > 4) {
+            fail(c, "forma: expect box plain|info|alert|stop|yesno|choice|input|notice [\"título\"]");
+            return false;
+        }
+        if (shown_.empty()) fail(c, "no se mostró ningún mensaje");
+        else if (shown_.back().kind != kind) fail(c, "el último mensaje es de la clase " + boxWord(shown_.back().kind));
+        else if (w.size() == 4 && shown_.back().title != w[3])
+            fail(c, "el título del último mensaje es " + visible(shown_.back().title));
+        return ok();
+    }
+    if (what == "default") {  // expect default Yes|No: the default button of the last yes/no box
+        if (!need(3)) return false;
+        std::string want = lower(w[2]) == "yes" ? "Yes" : lower(w[2]) == "no" ? "No" : "";
+        if (want.empty()) {
+            fail(c, "forma: expect default Yes|No");
+            return false;
+        }
+        if (shown_.empty() || shown_.back().kind != "si/no") fail(c, "el último mensaje no es una pregunta sí/no");
+        else if (shown_.back().defaultAnswer != want) fail(c, "el botón por omisión es " + shown_.back().defaultAnswer);
+        return ok();
+    }
+    if (what == "preset") {  // expect preset "text": the value the last input box shows
+        if (!need(3)) return false;
+        if (shown_.empty() || shown_.back().kind != "entrada") fail(c, "el último mensaje no pide un valor");
+        else if (trimRight(shown_.back().preset) != trimRight(w[2]))
+            fail(c, "el valor propuesto es " + visible(shown_.back().preset));
         return ok();
     }
     if (what == "title") {
         if (!need(3)) return false;
         std::string t = main_ ? main_->title : std::string();
-        if (t != w[2]) fail(c, "el título es \"" + t + "\"");
+        if (t != w[2]) fail(c, "el título es " + visible(t));
         return ok();
     }
     Dialog* d = top();
     if (what == "dialog" || what == "caption") {
         if (!need(3)) return false;
         std::string got = !d ? "(ninguno)" : what == "dialog" ? d->name() : d->caption();
-        if (got != w[2]) fail(c, "el diálogo abierto es \"" + got + "\"");
+        if (got != w[2]) fail(c, std::string(what == "dialog" ? "el diálogo abierto es " : "el título del diálogo es ") + visible(got));
         return ok();
     }
     if (what == "closed") {
@@ -208,7 +278,18 @@ bool ScriptBackend::expectation(const Command& c) {
     }
     if (what == "refusal") {
         if (!need(3)) return false;
-        if (d->lastRefusal() != w[2]) fail(c, "el rechazo fue \"" + d->lastRefusal() + "\"");
+        if (d->lastRefusal() != w[2]) fail(c, "el rechazo fue " + visible(d->lastRefusal()));
+        return ok();
+    }
+    if (what == "refused") {  // expect refused ID: that field refused its value, whatever the reason
+        int id = 0;
+        if (!need(3) || !toInt(w[2], id)) {
+            fail(c, "forma: expect refused ID");
+            return false;
+        }
+        if (d->refusedField() != id)
+            fail(c, d->refusedField() ? "el campo que rechazó su valor es " + std::to_string(d->refusedField())
+                                      : std::string("ningún campo rechazó su valor"));
         return ok();
     }
     if (what == "row") {  // expect row N of ID "a|b|c"
@@ -225,13 +306,13 @@ bool ScriptBackend::expectation(const Command& c) {
         auto rows = b->browse->visibleRows();
         std::string got = n >= 1 && n <= static_cast<int>(rows.size()) ? joinRow(rows[static_cast<std::size_t>(n - 1)])
                                                                          : "(no hay fila " + w[2] + ")";
-        if (w.size() < 6 || got != w[5]) fail(c, "la fila " + w[2] + " es \"" + got + "\"");
+        if (w.size() < 6 || got != w[5]) fail(c, "la fila " + w[2] + " es " + visible(got));
         return ok();
     }
-    if (what == "rows") {  // expect rows ID N
+    if (what == "rows" || what == "records") {  // expect rows ID N | expect records ID N
         int id = 0, n = 0;
         if (!need(4) || !toInt(w[2], id) || !toInt(w[3], n)) {
-            fail(c, "forma: expect rows ID N");
+            fail(c, "forma: expect " + what + " ID N");
             return false;
         }
         Control* b = d->find(id);
@@ -239,8 +320,13 @@ bool ScriptBackend::expectation(const Command& c) {
             fail(c, "el control " + w[2] + " no es una lista");
             return false;
         }
-        int got = static_cast<int>(b->browse->visibleRows().size());
-        if (got != n) fail(c, "la lista muestra " + std::to_string(got) + " filas");
+        if (what == "rows") {
+            int got = static_cast<int>(b->browse->visibleRows().size());
+            if (got != n) fail(c, "la lista muestra " + std::to_string(got) + " filas");
+        } else {
+            std::size_t got = b->browse->rowCount();
+            if (got != static_cast<std::size_t>(n)) fail(c, "la lista tiene " + std::to_string(got) + " registros");
+        }
         return ok();
     }
     if (what == "current") {  // expect current ID "a|b"
@@ -255,7 +341,7 @@ bool ScriptBackend::expectation(const Command& c) {
             return false;
         }
         std::string got = b->browse->empty() ? "(vacía)" : joinRow(b->browse->currentRow());
-        if (got != w[3]) fail(c, "la fila actual es \"" + got + "\"");
+        if (got != w[3]) fail(c, "la fila actual es " + visible(got));
         return ok();
     }
     int id = 0;
@@ -273,7 +359,7 @@ bool ScriptBackend::expectation(const Command& c) {
         std::string got = trimRight(d->text(id));
         std::size_t b = got.find_first_not_of(' ');
         got = b == std::string::npos ? "" : got.substr(b);
-        if (got != trimRight(w[3])) fail(c, "el control " + w[1] + " muestra \"" + got + "\"");
+        if (got != trimRight(w[3])) fail(c, "el control " + w[1] + " muestra " + visible(got));
     } else if (state == "enabled" || state == "disabled") {
         if (d->enabled(id) != (state == "enabled")) fail(c, "el control " + w[1] + (d->enabled(id) ? " está habilitado" : " está deshabilitado"));
     } else if (state == "visible" || state == "hidden") {
@@ -334,8 +420,41 @@ bool ScriptBackend::dialogCommand(Dialog& d, const Command& c) {
             fail(c, "el control " + w[1] + " no está disponible");
             return false;
         }
-        if (verb == "focus") d.moveFocus(id);
-        else d.press(id);
+        if (verb == "focus") {
+            d.moveFocus(id);  // a refusal keeps the focus: that is what the next lines may expect
+        } else if (!d.press(id) && d.refusedField()) {
+            swallowed(d, c, "press " + w[1]);
+            return false;
+        }
+        return true;
+    }
+    if (verb == "spin") {  // spin ID up|down [N]: the spinner's arrows, stopping at its bounds
+        int times = 1;
+        if ((w.size() != 3 && w.size() != 4) || !toInt(w[1], id) || (lower(w[2]) != "up" && lower(w[2]) != "down") ||
+            (w.size() == 4 && !toInt(w[3], times))) {
+            fail(c, "forma: spin ID up|down [veces]");
+            return false;
+        }
+        Control* ctl = d.find(id);
+        if (!ctl || ctl->kind != ControlKind::Spinner) {
+            fail(c, "el control " + w[1] + " no es un selector numérico");
+            return false;
+        }
+        if (!d.enabled(id) || !d.visible(id)) {
+            fail(c, "el control " + w[1] + " no está disponible");
+            return false;
+        }
+        int value = 0;
+        std::string shown = d.text(id);
+        shown.erase(0, std::min(shown.size(), shown.find_first_not_of(' ')));
+        if (!toInt(trimRight(shown), value)) value = ctl->min;
+        value += lower(w[2]) == "up" ? times : -times;
+        value = std::max(ctl->min, std::min(ctl->max, value));
+        d.type(id, std::to_string(value));
+        if (d.focused() != id && d.refusedField()) {
+            swallowed(d, c, "spin " + w[1]);
+            return false;
+        }
         return true;
     }
     if (verb == "choose") {  // choose N|"text" in ID
@@ -349,7 +468,10 @@ bool ScriptBackend::dialogCommand(Dialog& d, const Command& c) {
         if (toInt(w[1], n)) index = n - 1;
         for (std::size_t i = 0; index < 0 && i < ctl.items.size(); ++i)
             if (trimRight(ctl.items[i]) == trimRight(w[1])) index = static_cast<int>(i);
-        if (!d.choose(id, index)) fail(c, "no se pudo elegir \"" + w[1] + "\" en " + w[3]);
+        if (!d.choose(id, index)) {
+            if (index >= 0 && d.refusedField()) swallowed(d, c, "choose " + visible(w[1]));
+            else fail(c, "no se pudo elegir " + visible(w[1]) + " en " + w[3]);
+        }
         return ok();
     }
     if (verb == "key" || verb == "search" || verb == "row") {
@@ -387,7 +509,10 @@ bool ScriptBackend::dialogCommand(Dialog& d, const Command& c) {
                     fail(c, "no hay una lista que reciba la tecla");
                     return false;
                 }
-                d.key(browseId, kn.key);
+                if (!d.key(browseId, kn.key) && d.refusedField()) {
+                    swallowed(d, c, "key " + w[1]);
+                    return false;
+                }
                 return true;
             }
             fail(c, "tecla desconocida '" + w[1] + "'");
@@ -400,7 +525,10 @@ bool ScriptBackend::dialogCommand(Dialog& d, const Command& c) {
         if (verb == "search") {
             for (char32_t ch : text::codePoints(w[1])) {  // one key per character, as typed
                 if (d.ended()) break;
-                d.key(browseId, Key::Char, ch);
+                if (!d.key(browseId, Key::Char, ch) && d.refusedField()) {
+                    swallowed(d, c, "search " + visible(w[1]));
+                    return false;
+                }
             }
             return true;
         }
@@ -409,7 +537,10 @@ bool ScriptBackend::dialogCommand(Dialog& d, const Command& c) {
             fail(c, "forma: row N of ID");
             return false;
         }
-        d.clickRow(browseId, n - 1);
+        if (!d.clickRow(browseId, n - 1) && d.refusedField()) {
+            swallowed(d, c, "row " + w[1]);
+            return false;
+        }
         return true;
     }
     if (verb == "snapshot") {
@@ -470,12 +601,15 @@ void ScriptBackend::message(Box kind, const std::string& title, const std::strin
     // An optional "answer OK" right after a box that only has OK.
     if (!stopped_ && next_ < commands_.size()) {
         const Command& c = commands_[next_];
-        if (c.words[0] == "answer" && c.words.size() == 2 && lower(c.words[1]) == "ok") ++next_;
+        if (c.words[0] == "answer" && c.words.size() == 2 && lower(c.words[1]) == "ok") {
+            ++next_;
+            shownBeforeAction_ = shown_.size();
+        }
     }
 }
 
 bool ScriptBackend::yesNo(const std::string& title, const std::string& text, bool defaultYes) {
-    shown_.push_back({"si/no", title, text});
+    shown_.push_back({"si/no", title, text, "", defaultYes ? "Yes" : "No"});
     const Command* c = awaitAnswer("\"" + text + "\"");
     if (!c) {
         keys::setLastEscape(true);
@@ -514,13 +648,15 @@ int ScriptBackend::choice(const std::string& title, const std::string& text, con
 std::optional<store::Value> ScriptBackend::input(const std::string& title, const std::string& prompt,
                                                  const store::Value& initial, int width, int decimals,
                                                  const std::string& picture) {
-    shown_.push_back({"entrada", title, prompt});
+    const std::string preset = Picture::parse(picture).display(initial, width, decimals);
+    shown_.push_back({"entrada", title, prompt, initial.isText() ? text::fromTable(preset) : preset});
     const Command* c = awaitAnswer("\"" + title + "\"");
     if (!c || lower(c->words[1]) == "cancel") {
         keys::setLastEscape(true);
         return std::nullopt;
     }
     keys::setLastEscape(false);
+    if (lower(c->words[1]) == "default") return initial;  // the proposed value, accepted unchanged
     const std::string& typed = c->words[1];
     if (initial.isText()) {
         std::string t = Picture::parse(picture).filterText(text::toTable(typed), width);

@@ -18,6 +18,8 @@ public:
         std::string kind;  // "mensaje", "info", "alerta", "stop", "si/no", "opciones", "entrada", "aviso"
         std::string title;
         std::string text;
+        std::string preset;         // an input box: its value as shown
+        std::string defaultAnswer;  // a yes/no box: "Yes" or "No"
     };
 
     ScriptBackend() = default;
@@ -73,6 +75,8 @@ private:
     // Plays expectations until an answer; returns it (nullptr when the script ran out).
     const Command* awaitAnswer(const std::string& what);
     std::string lastText() const;
+    // Fails the line of an action that a field's refusal swallowed (the action did not happen).
+    void swallowed(Dialog& d, const Command& c, const std::string& action);
 
     std::vector<Command> commands_;
     std::size_t next_ = 0;
@@ -80,6 +84,7 @@ private:
     bool stopped_ = false;
     std::vector<std::string> failures_;
     std::vector<Shown> shown_;
+    std::size_t shownBeforeAction_ = 0;  // messages shown before the last action began
     std::vector<Dialog*> stack_;
     MainWindow* main_ = nullptr;
     int pauses_ = 0;

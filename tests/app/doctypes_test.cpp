@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "masters/doctypes.h"
 #include "masters/payments.h"
@@ -42,6 +43,9 @@ const Table kTables[] = {
     {"pago", masters::A_MPAGO, "zdr_pago.dbf", "CODIGO", "NOMBRE", "MEDIOS DE PAGO", "Nombre",
      "001|Depósito en cuenta", "002|Giro", "003|Transferencia de fondos", "zx9", "ZX9", "002", 22, "tampa", "MPAGO.xls", "Nombre"},
 };
+
+// The table's name stands for the case in the test's name and its messages.
+void PrintTo(const Table& t, std::ostream* os) { *os << t.name; }
 
 class CodeNames : public ::testing::TestWithParam<Table> {
 protected:

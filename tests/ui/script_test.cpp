@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ui/script.h"
 
@@ -164,6 +165,110 @@ TEST(Script, ADialogWhoseActionThrowsIsNoLongerOpen) {
     s->finish();
     EXPECT_TRUE(s->ok()) << s->failures().front();
     EXPECT_EQ(s->top(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen for the script's face as a tester sees it: a spinner, a field whose VALID
+// refuses "X..." with a reason and "Y..." silently, a browse of 25 rows showing 10, and
+// buttons that show an information box, ask yes/no (default No), ask for a value (with a
+// proposed one) and do nothing.
+struct Face {
+    int month = 1;
+    std::string field = std::string(20, ' ');
+    bool yes = true;
+    std::optional<store::Value> typed;
+    Dialog d{"Cara", "CARA DEL GUION"};
+    Face() {
+        d.spinner(173, "Mes", bindInt(month, 2), 0, 13, "99");
+        d.edit(177, "Campo", bindText(field, 20)).Valid([this] {
+            if (field[0] == 'X') d.refuse("No se acepta X");
+            return field[0] != 'X' && field[0] != 'Y';
+        });
+        auto rows = std::make_shared<ArraySource>([] { return std::size_t(25); });
+        ArraySource* source = rows.get();
+        d.browse(181, std::make_shared<Browse>(
+                          rows, std::vector<Column>{{"N", [source] { return store::Value(int(source->index() + 1)); }}}));
+        d.button(175, "Info", [] { info("Listo\npara \"seguir\"", "Aviso"); });
+        d.button(179, "Pregunta", [this] { yes = yesNo("¿Seguir?", "Pregunta", false); });
+        d.button(180, "Valor", [this] {
+            typed = backend().input("Buscar por", "Fecha", store::Value(std::string("abc  ")), 5, 0, "");
+        });
+        d.button(178, "Nada", [] {});
+        d.button(176, "Cancela").cancel = true;
+    }
+};
+
+TEST(ScriptFace, EveryLineOfTheTableDoesWhatTheReadmeSays) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* says;  // a failure containing this, "" when the script holds
+    } cases[] = {
+        // no message since the last action, whatever came before it
+        {{"press 175", "press 178", "expect nomessage"}, ""},
+        {{"press 175", "expect nomessage"}, R"(se mostró el mensaje "Listo\npara \"seguir\"")"},
+        // the kind and title of the last box, the default of a yes/no box
+        {{"press 175", R"(expect box info "Aviso")"}, ""},
+        {{"press 175", "expect box alert"}, "es de la clase info"},
+        {{"press 175", R"(expect box info "Otro")"}, R"(el título del último mensaje es "Aviso")"},
+        {{"press 179", R"(expect box yesno "Pregunta")", "expect default No", "answer default"}, ""},
+        {{"press 179", "expect default Yes", "answer No"}, "el botón por omisión es No"},
+        // an input box's proposed value, checked and accepted unchanged
+        {{"press 180", "expect box input", "expect preset abc", "answer default"}, ""},
+        {{"press 180", "expect preset xyz", "answer cancel"}, R"(el valor propuesto es "abc  ")"},
+        // the records of a browse, not the rows it shows
+        {{"expect records 181 25", "expect rows 181 10"}, ""},
+        {{"expect records 181 10"}, "la lista tiene 25 registros"},
+        // the spinner's arrows, stopping at its bounds
+        {{"spin 173 up 3", "expect 173 holds 4", "spin 173 down 9", "expect 173 holds 0", "spin 173 up",
+          "expect 173 holds 1"},
+         ""},
+        {{"spin 177 up"}, "no es un selector numérico"},
+        // a refusal, with or without a reason
+        {{"type X into 177", "focus 173", "expect refused 177", R"(expect refusal "No se acepta X")"}, ""},
+        {{"type Y into 177", "focus 173", "expect refused 177", "expect 177 focused"}, ""},
+        {{"type Z into 177", "focus 173", "expect refused 177"}, "ningún campo rechazó su valor"},
+        // a press swallowed by the refusal is reported on its line
+        {{"type X into 177", "press 178"}, R"(línea 2: press 178 no se hizo: el campo 177 rechazó su valor ("No se acepta X"))"},
+        {{"type Y into 177", "row 3 of 181"}, "línea 2: row 3 no se hizo: el campo 177 rechazó su valor"},
+        // backslashes: \n, \" and \\ are escapes, any other backslash is itself
+        {{R"(type "C:\QRX2012\tmp" into 177)", R"(expect 177 holds "C:\QRX2012\tmp")"}, ""},
+        {{R"(type "a\\b" into 177)", R"(expect 177 holds "a\b")"}, ""},
+        // failures show texts as the script writes them
+        {{"press 175", R"(expect message "Listo")"}, R"(el último fue "Listo\npara \"seguir\"")"},
+        {{R"(type "a\\b" into 177)", R"(expect 177 holds "ab")"}, R"(muestra "a\\b")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        auto s = std::make_shared<ScriptBackend>();
+        install(s);
+        Face f;
+        std::vector<std::string> lines = c.lines;
+        s->add(lines);
+        run(f.d);
+        s->finish();
+        if (*c.says == '\0') {
+            for (const auto& e : s->failures()) ADD_FAILURE() << e;
+        } else {
+            ASSERT_FALSE(s->ok()) << c.says;
+            EXPECT_NE(s->failures()[0].find(c.says), std::string::npos) << s->failures()[0];
+        }
+    }
+}
+
+TEST(ScriptFace, AnswersReachTheScreen) {
+    auto s = std::make_shared<ScriptBackend>();
+    install(s);
+    Face f;
+    s->add({"press 179", "answer default", "press 180", "answer default"});
+    run(f.d);
+    s->finish();
+    for (const auto& e : s->failures()) ADD_FAILURE() << e;
+    EXPECT_FALSE(f.yes);  // the default of the question
+    ASSERT_TRUE(f.typed.has_value());
+    EXPECT_EQ(f.typed->text(), "abc  ");  // the proposed value, unchanged
 }
 
 }  // namespace
