@@ -8,9 +8,12 @@
 //    lineas_eliminadas.csv in the company folder (and stored by the system) before any
 //    of them is marked: a failure to write that file stops the maintenance with nothing
 //    changed.
-// 3. Each table is cleaned, packed and re-indexed, in the order the messages announce;
-//    the voucher lines are packed there but indexed last (step 6), so that the writes of
-//    steps 4 and 5 touch no index.
+// 3. The chart's index plan1 is removed: it comes back only as the very last step (7),
+//    so a company whose maintenance stopped half-way is re-indexed from its tables by the
+//    next selection's automatic rebuild instead of being opened with stale indexes. Then
+//    each table is cleaned, packed and re-indexed, in the order the messages announce; the
+//    voucher lines are packed there but indexed in step 6, so that the writes of steps 4
+//    and 5 touch no index.
 // 4. The accumulators of every posting account are summed from the lines with the
 //    posting module's own conversion (Amounts::of) into `zdr_tmp`, one row per posting
 //    account, and from there written whole into the chart: each account gets its own
@@ -22,13 +25,16 @@
 //    (GroupBalance), the groups summed in memory during the scan of step 4; a line is
 //    written only when its month changes.
 // 6. Every order of the voucher lines is built, v9 (open documents with a due date) too.
+// 7. The chart's orders, plan1 last.
 // A failure after step 3 has begun (a full disk, say) leaves tables that are packed and
-// readable; the message asks for the maintenance to be run again, which starts over.
+// readable and no plan1: the company is re-indexed when it is opened again, and the
+// message asks for the maintenance to be run again, which starts over.
 #include "vouchers/maintenance.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -166,10 +172,16 @@ public:
                 reopen();
                 return s;
             }
+            if (Status s = dropChartIndex(); !s) {
+                ctx_.store.closeAll();
+                reopen();
+                return s;
+            }
             cleanTables();
             rebuildTotals();
             cancelDocuments();
             indexLines();
+            indexChart();
         } catch (const store::StoreError& e) {
             ctx_.store.closeAll();
             reopen();
@@ -189,8 +201,11 @@ private:
         if (progress_) progress_(text);
     }
 
+    // Opens the company again, shared. A maintenance stopped half-way has left no chart
+    // index: the company's automatic index rebuild then makes every index anew.
     void reopen() {
-        if (app::openCompany(ctx_)) app::loadCompanyGlobals(ctx_);
+        ctx_.store.closeAll();
+        if (app::openCompany(ctx_) || app::U_MANT2(ctx_)) app::loadCompanyGlobals(ctx_);
     }
 
     Status openAll() {
@@ -261,7 +276,8 @@ private:
 
     void cleanTables() {
         say(" Procesando Plan de Cuentas");
-        clean("zdr_plan", "plan", [](WorkArea& a) { return app::rtrim(a.text("CUENTA")).empty(); });
+        // The chart is indexed last of all (see indexChart).
+        clean("zdr_plan", "plan", [](WorkArea& a) { return app::rtrim(a.text("CUENTA")).empty(); }, 0);
         say(" Procesando Tipos de Origen");
         clean("zdr_to", "to", {});
         say(" Procesando Tipos de Documentos");
@@ -308,7 +324,7 @@ private:
         current_ = app::inFolder(ctx_.RUTA, "zdr_plan") + ".dbf";
         std::map<std::string, Account> chart;  // in account order
         const Field cuentaP = plan.field("CUENTA"), cta = plan.field("CTA"), cru = plan.field("CRU"), bd = plan.field("BD");
-        plan.setOrder(1);
+        plan.setOrder(0);
         plan.forEach([&] {
             chart[std::string(plan.text(cuentaP))] =
                 Account{std::string(plan.text(cta)), app::rtrim(plan.text(cru)).empty(), plan.text(bd) == "3"};
@@ -430,6 +446,29 @@ private:
         current_ = app::inFolder(ctx_.RUTA, "v9") + ".ntx";
         vou.createIndex(path("v9"), "cuenta+dtos(fechav)", "FECHAV # CTOD(\"  /  /  \") .AND. mesc=\"  \"");
         vou.setOrder(1);
+    }
+
+    // The chart's first index is what tells a company whose indexes are complete: it is
+    // removed before anything changes and written again as the very last step, so a
+    // maintenance stopped half-way (a full disk, a killed program) leaves a company that
+    // its next selection re-indexes from its tables instead of opening stale indexes.
+    Status dropChartIndex() {
+        const std::string file = store::Store::resolve(path("plan1"), ".ntx");
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        if (ec)
+            return Status::failure("No se puede realizar el mantenimiento de archivos: no se pudo reemplazar el índice " +
+                                   file + " (" + ec.message() + "). No se modificó nada.");
+        return Status();
+    }
+
+    void indexChart() {
+        WorkArea& plan = ctx_.store.area("plan");
+        const auto& ix = definition("zdr_plan")->indexes;
+        for (auto it = ix.rbegin(); it != ix.rend(); ++it) {
+            current_ = app::inFolder(ctx_.RUTA, it->file) + ".ntx";
+            plan.createIndex(path(it->file), it->key, it->forCondition);
+        }
     }
 
     app::Context& ctx_;

@@ -15,6 +15,7 @@
 #include "fixture.h"
 #include "masters/operations.h"
 #include "store/store.h"
+#include "store/faults.h"
 #include "vouchers/maintenance.h"
 #include "vouchers/operations.h"
 
@@ -357,6 +358,66 @@ TEST_F(MaintenanceMenu, CancellingChangesNothingAndTheProgramGoesOn) {
     open(sf, c);
     EXPECT_EQ(accumulator(c, "6011", "DEBE01"), D("1.00"));
 }
+
+}  // namespace
+}  // namespace vouchers_test
+
+namespace vouchers_test {
+namespace {
+
+// A disk that fills up at some point of the maintenance: the failure is reported, the
+// company is open again (re-indexed from its tables), and a maintenance run once the disk
+// has room again gives the totals posting kept.
+class FullDisk : public Maintenance, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FullDisk, StopsTheMaintenanceWhichARunAfterwardsCompletes) {
+    // The line the clean-up removes comes first, so that every later record moves in the
+    // pack and an index from before the failure would point at the wrong lines.
+    appendRaw(ctx(), {.mesv = "14", .cuenta = "6011", .debe = D("1.00"), .tc = D("3"), .glosa = "mes catorce"});
+    co.add({.mesv = "03", .cuenta = "1211", .debe = D("100.00"), .tc = D("3.5"), .rut = "20100070970", .doc = "01",
+            .numero = "F1", .glosa = "factura"});
+    co.add({.mesv = "05", .cuenta = "1211", .haber = D("100.00"), .tc = D("3.6"), .rut = "20100070970", .doc = "01",
+            .numero = "F1", .glosa = "pago"});
+    co.add({.mesv = "05", .cuenta = "6011", .debe = D("10.01"), .moneda = "D", .tc = D("2.855"), .glosa = "compra"});
+    Kept posted = kept(ctx());
+    posted.mesc.erase("14011 6011 mes catorce");
+    tamper(ctx(), "6011", "DEBE05", D("1.00"));
+
+    // How many writes the maintenance makes, counted on a copy of the company.
+    int writes = 0;
+    {
+        ctx().store.closeAll();
+        std::filesystem::copy(co.folder(), co.folder() + "B");
+        ASSERT_TRUE(app::openCompany(ctx()));
+        app::Context copy;
+        copy.RUTA = "C:\\QRX2012B";
+        ASSERT_TRUE(app::openCompany(copy));
+        store::faults::countFrom();
+        ASSERT_TRUE(vouchers::maintainFiles(copy).ok());
+        writes = store::faults::calls(store::faults::Call::Write);
+        store::faults::disarm();
+        ASSERT_GT(writes, 10);
+    }
+
+    store::faults::arm(store::faults::Call::Write, std::max(1, writes * GetParam() / 100),
+                       store::faults::Failure::DiskFull, true);
+    auto r = maintain();
+    store::faults::disarm();
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.message().find("Vuelva a ejecutarlo"), std::string::npos) << r.message();
+
+    // Opened again (by the automatic rebuild of a selection when the disk was still full),
+    // with indexes that describe the tables, never the ones from before.
+    if (!ctx().companyOpen()) ASSERT_TRUE(app::U_MANT2(ctx()));
+    expectOrdersSound(ctx());
+    r = maintain();
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(posted, kept(ctx())) << difference(posted, kept(ctx()));
+    expectOrdersSound(ctx());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtPercentOfTheWrites, FullDisk, ::testing::Values(5, 30, 60, 90, 99),
+                         [](const auto& info) { return "At" + std::to_string(info.param); });
 
 }  // namespace
 }  // namespace vouchers_test
