@@ -141,7 +141,7 @@ platform::Status extractInto(const std::string& archive, const std::string& fold
     if (st) st = platform::createFolder(aside);
     if (st) {
         if (std::string busy = holdTables(hold, scratch); !busy.empty())
-            st = platform::Status::failure("la tabla extraída " + busy + " no se pudo reservar");
+            st = platform::Status::failure("la tabla " + busy + " de la copia no se pudo abrir (está dañada o en uso)");
     }
     std::vector<std::pair<fs::path, fs::path>> moved;
     auto move = [&](const std::string& from, const std::string& to) {

@@ -300,6 +300,36 @@ TEST_F(Backup, ARestoreThatFailsHalfWayLeavesTheFolderAsItWas) {
     EXPECT_TRUE(left.empty()) << left.front();  // no scratch folder left behind
 }
 
+// An archive holding a damaged table is not restored: the folder keeps its tables.
+TEST_F(Backup, AnArchiveWithADamagedTableLeavesTheFolderAsItWas) {
+    ASSERT_TRUE(backup());
+    const fs::path staging = sf.file("copia-danada"), target = sf.file("drive_d/OTRA");
+    fs::create_directories(staging);
+    fs::create_directories(target);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(sf.demoFolder()))
+        if (e.path().filename().string().rfind("zdr", 0) == 0) {
+            fs::copy_file(e.path(), staging / e.path().filename());
+            fs::copy_file(e.path(), target / e.path().filename());
+            files.push_back((staging / e.path().filename()).string());
+        }
+    testsupport::writeFile((staging / "zdr_pc.dbf").string(), "no es una tabla");
+    ASSERT_TRUE(platform::writeZip("DANADA.ZIP", files));
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(target)) before[e.path().filename().string()] = bytesOf(e.path());
+
+    ASSERT_TRUE(app::openRegistry(sf.ctx));
+    sf.script({"choose DANADA.ZIP in 173", "type \"D:\\\\OTRA\" into 174", "press 175", "answer Yes"});
+    EXPECT_FALSE(app::RESTAURA(sf.ctx));
+    sf.backend().finish();
+    EXPECT_TRUE(sf.backend().ok()) << sf.backend().failures().front();
+    EXPECT_TRUE(shownBeginning("No se pudo restaurar la copia DANADA.ZIP: la tabla zdr_pc.dbf de la copia"))
+        << sf.messages().back();
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(target)) after[e.path().filename().string()] = bytesOf(e.path());
+    EXPECT_TRUE(after == before);
+}
+
 // An archive whose name has accents or an Ñ is found and restored.
 TEST_F(Backup, AnArchiveNamedWithAccentsIsRestored) {
     ASSERT_TRUE(backup());
