@@ -21,8 +21,6 @@ using store::WorkArea;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// Table text upper-cased by the one rule of the code page, the one of the upper(rs) order.
-std::string upper(std::string_view s) { return ui::text::upperTable(s); }
 
 // The caller's table, order and record, put back when the lookup ends.
 struct Position {
@@ -263,7 +261,7 @@ Member counterparty(app::Context& ctx, const std::string& typedUpper) {
     m.fields = {{"RUT", 11}, {"CODIGO", 11}, {"RS", 40}};
     m.lists = [all, byCode, typed](WorkArea& a) {
         if (all) return true;
-        return byCode ? startsWith(a.text("RUT"), typed) : startsWith(upper(a.text("RS")), typed);
+        return byCode ? startsWith(a.text("RUT"), typed) : startsWith(ui::text::upperTable(a.text("RS")), typed);
     };
     m.indexKey = byCode ? "rut" : "upper(rs)";
     m.indexFile = "aa";
@@ -280,7 +278,7 @@ Member counterparty(app::Context& ctx, const std::string& typedUpper) {
 }  // namespace
 
 bool HELPRUC(app::Context& ctx, std::string& code, LookupView view) {
-    code = upper(code);
+    code = ui::text::upperTable(code);  // the rule of the upper(rs) order
     return lookup(ctx, code, view, counterparty(ctx, code));
 }
 
@@ -307,14 +305,14 @@ bool newCounterparty(app::Context& ctx, std::string& code, const LookupView& vie
 }  // namespace
 
 bool HELPRUCN(app::Context& ctx, std::string& code, LookupView view) {
-    code = upper(code);
+    code = ui::text::upperTable(code);  // the rule of the upper(rs) order
     Member m = counterparty(ctx, code);
     if (startsWith(code, "*")) return newCounterparty(ctx, code, view, m);
     return lookup(ctx, code, view, m);
 }
 
 bool HELPRUCM(app::Context& ctx, std::string& code, LookupView view, int dueLabel) {
-    code = upper(code);
+    code = ui::text::upperTable(code);  // the rule of the upper(rs) order
     Member m = counterparty(ctx, code);
     LookupGlobals& g = lookupGlobals(ctx);
     // The counterparty's credit days (the number in the first two characters of CIUDAD)
