@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "store/dbf.h"
 
 using store::Decimal;
@@ -15,6 +17,9 @@ struct Case {
     int round;
     const char* expected;
 };
+
+// The case as it reads: "10.01 * 2.855 = 28.58".
+void PrintTo(const Case& c, std::ostream* os) { *os << c.a << ' ' << c.op << ' ' << c.b << " = " << c.expected; }
 
 class DecimalArithmetic : public ::testing::TestWithParam<Case> {};
 

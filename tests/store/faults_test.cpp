@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 
 #include "helpers.h"
 #include "store/faults.h"
@@ -53,6 +54,9 @@ struct Operation {
     // the records before (an append that stored its blank record but not its values).
     std::function<std::vector<Rows>(const Rows&)> partial = [](const Rows&) { return std::vector<Rows>(); };
 };
+
+// The operation's name stands for it in the test's name.
+void PrintTo(const Operation& o, std::ostream* os) { *os << o.name; }
 
 class FailingDisk : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 // totals, the line writers with another workstation in the way, and the screens' cursor.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "app/company.h"
 #include "fixture.h"
 #include "store/store.h"
@@ -24,6 +26,9 @@ struct ConversionCase {
     const char* local;
     const char* dollar;
 };
+
+// The case's name stands for it in the test's name.
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {};
 
