@@ -492,6 +492,24 @@ TEST_F(Startup, AnErrorInAnActionIsShownLoggedAndEndsTheProgram) {
     EXPECT_GT(again.size(), log.size());
 }
 
+// The first company of the registry whose index rebuild was stopped (another station had
+// a table) starts again at the next start, once the table is free.
+TEST_F(Startup, AStoppedRebuildOfTheFirstCompanyDoesNotBlockLaterStarts) {
+    ASSERT_EQ(start({"answer Yes", "tool \"Salir de QRX2012\""}), app::kExitNormal);
+    for (const auto& e : fs::directory_iterator(sf.file("drive_c/QRX2012")))
+        if (e.path().extension() == ".ntx") fs::remove(e.path());  // as a folder copied by hand
+    {
+        store::Store station;
+        ASSERT_NE(station.use(sf.file("drive_c/QRX2012/zdr_vou.dbf"), "vou", true), nullptr);
+        EXPECT_EQ(start({"tool \"Salir de QRX2012\""}), app::kExitNormal);
+        EXPECT_EQ(sf.backend().pending(), 1u);  // no main window
+    }
+    EXPECT_EQ(start({"expect title \"" + januaryTitle("EMPRESA NUEVA") + "\"", "tool \"Salir de QRX2012\""}),
+              app::kExitNormal);
+    EXPECT_TRUE(sf.backend().ok()) << failures();
+    EXPECT_EQ(sf.backend().pending(), 0u);
+}
+
 // A screen layer on which, once the main window is up, the open company loses its chart
 // index while another station works on its voucher lines: selecting it again needs a
 // rebuild that cannot be made, and no company is left open.
