@@ -340,6 +340,8 @@ void DbfFile::readHeader(bool full) {
         fields_.push_back(f);
     }
     if (fields_.empty() || pos >= headerLength_ || desc[pos] != 0x0D) damaged("falta el fin de la lista de campos");
+    byName_.clear();
+    for (std::size_t i = 0; i < fields_.size(); ++i) byName_.emplace(fields_[i].name, static_cast<int>(i));
     if (offset != recordLength_)
         damaged("la longitud de registro (" + std::to_string(recordLength_) + ") no coincide con sus campos (" +
                 std::to_string(offset) + ")");
@@ -353,18 +355,14 @@ void DbfFile::readHeader(bool full) {
 }
 
 int DbfFile::fieldIndex(std::string_view name) const {
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const std::string& f = fields_[i].name;
-        if (f.size() != name.size()) continue;
-        bool eq = true;
-        for (std::size_t k = 0; k < f.size() && eq; ++k) {
-            char c = name[k];
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            eq = c == f[k];
-        }
-        if (eq) return static_cast<int>(i);
+    char up[16];
+    if (name.size() > sizeof up) return -1;  // longer than any field name
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        char c = name[k];
+        up[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
     }
-    return -1;
+    auto it = byName_.find(std::string_view(up, name.size()));
+    return it == byName_.end() ? -1 : it->second;
 }
 
 std::uint32_t DbfFile::recordCount(bool refresh) {

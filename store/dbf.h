@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/value.h"
@@ -114,6 +115,12 @@ private:
     OpenMode mode_;
     int fd_ = -1;
     std::vector<FieldInfo> fields_;
+    // Field numbers by upper-case name (the first of equal names), for fieldIndex().
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> byName_;
     std::uint32_t headerLength_ = 0;
     std::uint32_t recordLength_ = 0;
     std::uint32_t count_ = 0;
