@@ -203,6 +203,8 @@ void R_LDS2(app::Context& ctx) {
         (void)ctx.openDocument(written.value().path);
     } catch (const ReportError& e) {
         tell(d, e);
+    } catch (const store::StoreError& e) {  // tmplugar or the index "aa" held by another session
+        tell(d, ReportError(ReportError::Kind::OutputFailed, std::string("No se pudo preparar la hoja: ") + e.what()));
     }
 }
 
