@@ -332,7 +332,7 @@ TEST_F(Startup, ADisabledEntryCannotBeChosen) {
     start({"answer Yes", "menu \"&Contabilidad\" \"&Voucher\""});
     ASSERT_EQ(sf.backend().failures().size(), 1u);
     EXPECT_NE(sf.backend().failures()[0].find("deshabilitada"), std::string::npos) << failures();
-    start({"tool \"Mantenimiento de Archivos\""});
+    start({"tool \"Voucher\""});
     ASSERT_EQ(sf.backend().failures().size(), 1u);
     EXPECT_NE(sf.backend().failures()[0].find("deshabilitado"), std::string::npos) << failures();
 }
