@@ -26,6 +26,36 @@ bool mentions(const StoreError& e, const std::string& text) {
     return std::string(e.what()).find(text) != std::string::npos;
 }
 
+// One way of spoiling a good file, and the words the error must say.
+struct Spoil {
+    const char* name;
+    std::function<void(Bytes&)> spoil;
+    const char* says;
+    std::function<void()> use = nullptr;  // what meets the damage; the test's own when empty
+};
+
+// For each case: the good bytes, spoiled, are written to path; using the file must
+// fail with StoreError(Damaged) naming it and saying the case's words, and leave the
+// file as it was.
+void expectEachRefused(const std::string& path, const Bytes& good, const std::vector<Spoil>& cases,
+                       const std::function<void()>& use, const char* also = "") {
+    for (const Spoil& c : cases) {
+        Bytes bytes = good;
+        c.spoil(bytes);
+        writeBytes(path, bytes);
+        try {
+            (c.use ? c.use : use)();
+            ADD_FAILURE() << c.name << ": the damage went unnoticed";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Damaged) << c.name << ": " << e.what();
+            EXPECT_TRUE(mentions(e, path)) << e.what();
+            EXPECT_TRUE(mentions(e, c.says)) << c.name << ": " << e.what();
+            EXPECT_TRUE(mentions(e, also)) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(readBytes(path), bytes) << c.name << ": the file changed";
+    }
+}
+
 // ---------------------------------------------------------------- table descriptors
 
 // A number field whose descriptor says more decimals than the arithmetic carries
@@ -45,34 +75,15 @@ TEST(DamagedTable, ImpossibleDescriptorsAreRefusedWhenTheTableOpens) {
     const Bytes good = readBytes(dir.file("t.dbf"));
     // descriptor i starts at 32 + 32 * i; byte 16 is the width, 17 the decimals
     auto desc = [](int field, int byte) { return static_cast<std::size_t>(32 + 32 * field + byte); };
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> spoil;
-        const char* says;
-    } cases[] = {
+    const std::string path = dir.file("bad.dbf");
+    expectEachRefused(path, good, {
         {"decimals 255", [&](Bytes& b) { b[desc(1, 17)] = 255; }, "DEBE declara un 255 decimales imposible"},
         {"decimals = width", [&](Bytes& b) { b[desc(1, 17)] = 17; }, "17 decimales"},
         {"number 40 wide", [&](Bytes& b) { b[desc(1, 16)] = 40; }, "ancho 40"},
         {"date 3 wide", [&](Bytes& b) { b[desc(2, 16)] = 3; }, "ancho de fecha 3"},
         {"logical 2 wide", [&](Bytes& b) { b[desc(3, 16)] = 2; }, "ancho de lógico 2"},
         {"text past the record", [&](Bytes& b) { b[desc(0, 17)] = 1; }, "no caben"},
-    };
-    for (const Case& c : cases) {
-        Bytes bytes = good;
-        c.spoil(bytes);
-        std::string path = dir.file("bad.dbf");
-        writeBytes(path, bytes);
-        Store s;
-        try {
-            s.use(path, "x", false);
-            ADD_FAILURE() << c.name << " opened";
-        } catch (const StoreError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Damaged) << c.name;
-            EXPECT_TRUE(mentions(e, path)) << e.what();
-            EXPECT_TRUE(mentions(e, c.says)) << c.name << ": " << e.what();
-        }
-        EXPECT_EQ(readBytes(path), bytes) << c.name;
-    }
+    }, [&] { Store().use(path, "x", false); });
 }
 
 // A shared table's count is read again on every refresh: a count that the file
@@ -193,11 +204,8 @@ TEST(DamagedIndexHeader, KeyDecimalsAndKeyTextsAreCheckedWhenAttached) {
     TempDir dir;
     testing_support::makeAccounts(dir.file("p"), {{"10", "CAJA"}, {"12", "CLIENTES"}});
     const Bytes good = builtIndex(dir.file("good.ntx"), 10, 2, "cuenta");
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> spoil;
-        const char* says;
-    } cases[] = {
+    const std::string path = dir.file("bad.ntx");
+    expectEachRefused(path, good, {
         {"key decimals 200", [](Bytes& b) { b[16] = 200; }, "decimales de clave"},
         {"key decimals = key size", [](Bytes& b) { b[16] = 10; }, "decimales de clave"},
         {"key size 300", [](Bytes& b) { b[14] = 0x2C, b[15] = 1, b[12] = 0x34, b[13] = 1; }, "tamaños de clave"},
@@ -206,25 +214,12 @@ TEST(DamagedIndexHeader, KeyDecimalsAndKeyTextsAreCheckedWhenAttached) {
         {"deep key text", [](Bytes& b) { putText(b, 22, repeat("(", 120) + "cuenta" + repeat(")", 120)); },
          "no corresponde"},
         {"endless FOR text", [](Bytes& b) { b[0] = 7, putText(b, 282, "space(4000000000) = ''"); }, "no corresponde"},
-    };
-    for (const Case& c : cases) {
-        Bytes bytes = good;
-        c.spoil(bytes);
-        std::string path = dir.file("bad.ntx");
-        writeBytes(path, bytes);
+    }, [&] {
         Store s;
         WorkArea* a = s.use(dir.file("p"), "p", false);
-        try {
-            a->attachIndex(path);
-            a->seek(Value("1"));
-            ADD_FAILURE() << c.name << " attached";
-        } catch (const StoreError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Damaged) << c.name << ": " << e.what();
-            EXPECT_TRUE(mentions(e, path)) << e.what();
-            EXPECT_TRUE(mentions(e, c.says)) << c.name << ": " << e.what();
-        }
-        EXPECT_EQ(readBytes(path), bytes) << c.name;
-    }
+        a->attachIndex(path);
+        a->seek(Value("1"));
+    });
 }
 
 // ---------------------------------------------------------------- writing through a damaged index
@@ -264,48 +259,20 @@ TEST(DamagedIndexWrite, ChangesThroughASpoiledTreeStopWithoutWriting) {
     // the first entry of the root: removing it takes the predecessor from `leaf`
     std::uint32_t rootRec = fileio::get32(&good[g.item(root, 0) + 4]);
 
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> spoil;
-        std::function<void(NtxIndex&)> change;
-        const char* says;
-    } cases[] = {
-        {"predecessor walk loops",
-         [&](Bytes& b) { fileio::put32(&b[g.item(mid, g.count(mid))], mid); },
-         [&](NtxIndex& ix) { ix.remove(wideKey(rootRec).data(), rootRec); }, "ciclo"},
-        {"predecessor leaf empty",
-         [&](Bytes& b) { fileio::put16(&b[leaf], 0); },
-         [&](NtxIndex& ix) { ix.remove(wideKey(rootRec).data(), rootRec); }, "hoja vacía"},
-        {"child that is its own parent",
-         [&](Bytes& b) { fileio::put32(&b[g.item(root, 0)], root); },
-         [&](NtxIndex& ix) { ix.insert(wideKey(0).data(), 999); }, "ciclo"},
-        {"leaf and branch mixed",
-         [&](Bytes& b) { fileio::put32(&b[g.item(leaf, 1)], mid); },
-         [&](NtxIndex& ix) { ix.remove(wideKey(rootRec).data(), rootRec); }, "mezcla hojas y ramas"},
-        {"free list into the tree",
-         [&](Bytes& b) { fileio::put32(&b[8], leaf); },
-         [&](NtxIndex& ix) {
+    const std::string path = dir.file("bad.ntx");
+    auto removeRootEntry = [&] { NtxIndex(path, false).remove(wideKey(rootRec).data(), rootRec); };
+    expectEachRefused(path, good, {
+        {"predecessor walk loops", [&](Bytes& b) { fileio::put32(&b[g.item(mid, g.count(mid))], mid); }, "ciclo"},
+        {"predecessor leaf empty", [&](Bytes& b) { fileio::put16(&b[leaf], 0); }, "hoja vacía"},
+        {"child that is its own parent", [&](Bytes& b) { fileio::put32(&b[g.item(root, 0)], root); }, "ciclo",
+         [&] { NtxIndex(path, false).insert(wideKey(0).data(), 999); }},
+        {"leaf and branch mixed", [&](Bytes& b) { fileio::put32(&b[g.item(leaf, 1)], mid); }, "mezcla hojas y ramas"},
+        {"free list into the tree", [&](Bytes& b) { fileio::put32(&b[8], leaf); }, "no está libre",
+         [&] {
+             NtxIndex ix(path, false);
              for (std::uint32_t r = 1; r <= 9; ++r) ix.insert(wideKey(0).data(), 1000 + r);
-         },
-         "no está libre"},
-    };
-    for (const Case& c : cases) {
-        Bytes bytes = good;
-        c.spoil(bytes);
-        std::string path = dir.file("bad.ntx");
-        writeBytes(path, bytes);
-        try {
-            NtxIndex ix(path, false);
-            c.change(ix);
-            ADD_FAILURE() << c.name << ": the change went through";
-        } catch (const StoreError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Damaged) << c.name << ": " << e.what();
-            EXPECT_TRUE(mentions(e, path)) << e.what();
-            EXPECT_TRUE(mentions(e, c.says)) << c.name << ": " << e.what();
-            EXPECT_TRUE(mentions(e, "vuelva a generar los índices")) << e.what();
-        }
-        EXPECT_EQ(readBytes(path), bytes) << c.name << ": the file changed";
-    }
+         }},
+    }, removeRootEntry, "vuelva a generar los índices");
 }
 
 // A branch without keys (one child), as earlier index builds left at the end of the
@@ -462,32 +429,15 @@ TEST(FreePages, TheCheckVerifiesTheFreeList) {
     ASSERT_NE(second, 0u) << "the test needs two free pages";
     std::uint32_t leaf = g.root();
     while (g.kid(leaf, 0) != 0) leaf = g.kid(leaf, 0);
-    struct Case {
-        const char* name;
-        std::function<void(Bytes&)> spoil;
-        const char* says;
-    } cases[] = {
+    const std::string path = dir.file("bad.ntx");
+    expectEachRefused(path, good, {
         {"head is a tree page", [&](Bytes& b) { fileio::put32(&b[8], leaf); }, "en uso en el árbol"},
         {"link to a tree page", [&](Bytes& b) { fileio::put32(&b[head], g.root()); }, "en uso en el árbol"},
         {"link to itself", [&](Bytes& b) { fileio::put32(&b[head], head); }, "ciclo"},
         {"link back", [&](Bytes& b) { fileio::put32(&b[second], head); }, "ciclo"},
         {"link off a page", [&](Bytes& b) { fileio::put32(&b[head], second + 100); }, "no está libre"},
         {"free page with content", [&](Bytes& b) { b[head + 500] = 'x'; }, "no está libre"},
-    };
-    for (const Case& c : cases) {
-        Bytes bytes = good;
-        c.spoil(bytes);
-        std::string path = dir.file("bad.ntx");
-        writeBytes(path, bytes);
-        try {
-            NtxIndex ix(path, false);
-            ix.verify();
-            ADD_FAILURE() << c.name << " verified";
-        } catch (const StoreError& e) {
-            EXPECT_EQ(e.kind(), ErrorKind::Damaged) << c.name;
-            EXPECT_TRUE(mentions(e, c.says)) << c.name << ": " << e.what();
-        }
-    }
+    }, [&] { NtxIndex(path, false).verify(); });
 }
 
 }  // namespace
