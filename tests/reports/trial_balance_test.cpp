@@ -1,0 +1,193 @@
+// Golden work tables of the trial balance: a small company posted through the posting
+// module (movement accounts of the asset, liability, nature, result and memorandum
+// types, at three to six characters, in local currency and in dollars, in the opening
+// month, January, February and March), computed for working months "02" and "00", in
+// both currencies, over several ranges and with both choices, and compared whole.
+#include <gtest/gtest.h>
+
+#include "app/month.h"
+#include "fixture.h"
+#include "reports/trial_balance.h"
+#include "tests/vouchers/fixture.h"
+
+namespace {
+
+using vouchers_test::D;
+using vouchers_test::Entry;
+
+// The fields compared, in this order.
+const std::vector<std::string> kFields = {"CUENTA", "BD", "SALDOA", "MOVD", "MOVH", "MONTO", "ESTADO"};
+
+// Rate 4 throughout, so that the dollar accumulators are exact quarters of the local ones.
+const std::vector<Entry> kPostings = {
+    {.mesv = "00", .t = "05", .vou = 1, .cuenta = "104101", .debe = D("1000"), .tc = D("4")},
+    {.mesv = "00", .t = "05", .vou = 1, .cuenta = "401111", .haber = D("1000"), .tc = D("4")},
+    {.mesv = "01", .t = "01", .vou = 1, .cuenta = "6011", .debe = D("400"), .tc = D("4")},
+    {.mesv = "01", .t = "01", .vou = 1, .cuenta = "104102", .haber = D("100"), .moneda = "D", .tc = D("4")},
+    {.mesv = "02", .t = "02", .vou = 1, .cuenta = "104101", .debe = D("800"), .tc = D("4")},
+    {.mesv = "02", .t = "02", .vou = 1, .cuenta = "7011", .haber = D("800"), .tc = D("4")},
+    {.mesv = "02", .t = "01", .vou = 2, .cuenta = "6011", .debe = D("80"), .tc = D("4")},
+    {.mesv = "02", .t = "01", .vou = 2, .cuenta = "40171", .haber = D("80"), .tc = D("4")},
+    {.mesv = "02", .t = "05", .vou = 3, .cuenta = "011", .debe = D("40"), .tc = D("4")},
+    // after the working month: the account stays out, its parents are not touched
+    {.mesv = "03", .t = "01", .vou = 1, .cuenta = "104103", .debe = D("12"), .tc = D("4")},
+    {.mesv = "03", .t = "01", .vou = 1, .cuenta = "104101", .haber = D("12"), .tc = D("4")},
+};
+
+struct Case {
+    const char* name;
+    int month;
+    int currency;
+    int form;
+    const char* from;
+    const char* to;
+    std::vector<std::string> rows;  // CUENTA|BD|SALDOA|MOVD|MOVH|MONTO|ESTADO
+};
+
+const std::vector<Case> kCases = {
+    {"local, every account",
+     2, 1, reports::kAllAccounts, "01", "79",
+     {"01|1|0.00|40.00|0.00|40.00|",
+      "011|3|0.00|40.00|0.00|40.00|S",
+      "10|1|600.00|800.00|0.00|1400.00|",
+      "104|2|600.00|800.00|0.00|1400.00|",
+      "1041|2|600.00|800.00|0.00|1400.00|",
+      "104101|3|1000.00|800.00|0.00|1800.00|S",
+      "104102|3|-400.00|0.00|0.00|-400.00|S",
+      "40|1|-1000.00|0.00|80.00|-1080.00|",
+      "401|2|-1000.00|0.00|80.00|-1080.00|",
+      "4011|2|-1000.00|0.00|0.00|-1000.00|",
+      "40111|2|-1000.00|0.00|0.00|-1000.00|",
+      "401111|3|-1000.00|0.00|0.00|-1000.00|S",
+      "4017|2|0.00|0.00|80.00|-80.00|",
+      "40171|3|0.00|0.00|80.00|-80.00|S",
+      "60|1|-400.00|80.00|0.00|-480.00|",
+      "601|2|-400.00|80.00|0.00|-480.00|",
+      "6011|3|-400.00|80.00|0.00|-480.00|S",
+      "70|1|0.00|0.00|800.00|800.00|",
+      "701|2|0.00|0.00|800.00|800.00|",
+      "7011|3|0.00|0.00|800.00|800.00|S"}},
+    {"dollars, every account",
+     2, 2, reports::kAllAccounts, "01", "79",
+     {"01|1|0.00|10.00|0.00|10.00|",
+      "011|3|0.00|10.00|0.00|10.00|S",
+      "10|1|150.00|200.00|0.00|350.00|",
+      "104|2|150.00|200.00|0.00|350.00|",
+      "1041|2|150.00|200.00|0.00|350.00|",
+      "104101|3|250.00|200.00|0.00|450.00|S",
+      "104102|3|-100.00|0.00|0.00|-100.00|S",
+      "40|1|-250.00|0.00|20.00|-270.00|",
+      "401|2|-250.00|0.00|20.00|-270.00|",
+      "4011|2|-250.00|0.00|0.00|-250.00|",
+      "40111|2|-250.00|0.00|0.00|-250.00|",
+      "401111|3|-250.00|0.00|0.00|-250.00|S",
+      "4017|2|0.00|0.00|20.00|-20.00|",
+      "40171|3|0.00|0.00|20.00|-20.00|S",
+      "60|1|-100.00|20.00|0.00|-120.00|",
+      "601|2|-100.00|20.00|0.00|-120.00|",
+      "6011|3|-100.00|20.00|0.00|-120.00|S",
+      "70|1|0.00|0.00|200.00|200.00|",
+      "701|2|0.00|0.00|200.00|200.00|",
+      "7011|3|0.00|0.00|200.00|200.00|S"}},
+    {"local, three characters only",
+     2, 1, reports::kThreeCharacters, "01", "79",
+     {"011|3|0.00|40.00|0.00|40.00|S",
+      "104|2|600.00|800.00|0.00|1400.00|",
+      "401|2|-1000.00|0.00|80.00|-1080.00|",
+      "601|2|-400.00|80.00|0.00|-480.00|",
+      "701|2|0.00|0.00|800.00|800.00|"}},
+    {"opening month: nothing earlier",
+     0, 1, reports::kAllAccounts, "01", "79",
+     {"10|1|0.00|1000.00|0.00|1000.00|",
+      "104|2|0.00|1000.00|0.00|1000.00|",
+      "1041|2|0.00|1000.00|0.00|1000.00|",
+      "104101|3|0.00|1000.00|0.00|1000.00|S",
+      "40|1|0.00|0.00|1000.00|-1000.00|",
+      "401|2|0.00|0.00|1000.00|-1000.00|",
+      "4011|2|0.00|0.00|1000.00|-1000.00|",
+      "40111|2|0.00|0.00|1000.00|-1000.00|",
+      "401111|3|0.00|0.00|1000.00|-1000.00|S"}},
+    {"one class: \"Hasta\" takes the accounts that begin with it",
+     2, 1, reports::kAllAccounts, "40", "40",
+     {"40|1|-1000.00|0.00|80.00|-1080.00|",
+      "401|2|-1000.00|0.00|80.00|-1080.00|",
+      "4011|2|-1000.00|0.00|0.00|-1000.00|",
+      "40111|2|-1000.00|0.00|0.00|-1000.00|",
+      "401111|3|-1000.00|0.00|0.00|-1000.00|S",
+      "4017|2|0.00|0.00|80.00|-80.00|",
+      "40171|3|0.00|0.00|80.00|-80.00|S"}},
+    {"a range inside a class: no parent outside it receives anything",
+     2, 1, reports::kAllAccounts, "1041", "104101",
+     {"1041|2|1000.00|800.00|0.00|1800.00|",
+      "104101|3|1000.00|800.00|0.00|1800.00|S"}},
+    {"reversed range", 2, 1, reports::kAllAccounts, "70", "10", {}},
+    {"blank \"Desde\"", 2, 1, reports::kAllAccounts, "", "79", {}},
+    {"blank \"Hasta\"", 2, 1, reports::kAllAccounts, "10", "", {}},
+};
+
+class TrialBalanceGolden : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(company.ok());
+        for (const Entry& e : kPostings) company.add(e);
+    }
+
+    std::vector<std::string> compute(const Case& c, const std::vector<std::string>& fields = kFields) {
+        app::setWorkingMonth(ctx(), c.month);
+        reports::Choice choice;
+        choice.currency = c.currency;
+        choice.form = c.form;
+        choice.fromAccount = c.from;
+        choice.toAccount = c.to;
+        reports::Run run(ctx(), choice);
+        const std::uint32_t rows = reports::compute(reports::trialBalance(), run);
+        std::vector<std::string> read = reports_test::workTable(ctx(), "tmpbc", fields, "tmpbc");
+        EXPECT_EQ(rows, read.size());
+        return read;
+    }
+
+    app::Context& ctx() { return company.ctx(); }
+
+    vouchers_test::DemoCompany company;
+};
+
+TEST_F(TrialBalanceGolden, EveryCaseComparedWhole) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compute(c), c.rows);
+    }
+}
+
+// The rows are written in account order; the table read without its index agrees.
+TEST_F(TrialBalanceGolden, RowsAppendedInAccountOrder) {
+    const Case& c = kCases.front();
+    compute(c);
+    EXPECT_EQ(reports_test::workTable(ctx(), "tmpbc", kFields), c.rows);
+}
+
+// Names come from the chart, cut to the width of the work table ("Hasta" 4011 takes the
+// accounts below it too).
+TEST_F(TrialBalanceGolden, NamesFromTheChart) {
+    Case c = kCases.front();
+    c.from = "40";
+    c.to = "4011";
+    EXPECT_EQ(compute(c, {"CUENTA", "NOMBRE"}),
+              (std::vector<std::string>{"40|Tributos, contraprestaciones y aportes a", "401|Gobierno central",
+                                        "4011|Impuesto general a las ventas", "40111|IGV - Cuenta propia",
+                                        "401111|IGV - Compras"}));
+}
+
+// The computation leaves the chart where it was and makes no screen call (the script
+// backend would fail an unexpected box).
+TEST_F(TrialBalanceGolden, ChartKeptAndNoScreenCall) {
+    store::WorkArea& plan = ctx().store.area("plan");
+    plan.setOrder(1);
+    ASSERT_TRUE(plan.seek(store::Value("6011"), false));
+    const std::uint32_t record = plan.recno();
+    compute(kCases.front());
+    EXPECT_EQ(plan.recno(), record);
+    EXPECT_EQ(plan.order(), 1);
+    EXPECT_TRUE(company.sf.messages().empty());
+}
+
+}  // namespace
