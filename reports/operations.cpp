@@ -1,12 +1,14 @@
 #include "reports/operations.h"
 
 #include "reports/journal.h"
+#include "reports/trial_balance.h"
 
 namespace reports {
 
 void registerOperations(app::Context& ctx) {
     ctx.operations["R_LDT"] = [](app::Context& c) { R_LDT(c); };
     ctx.operations["R_LDS2"] = [](app::Context& c) { R_LDS2(c); };
+    ctx.operations["C_SPLAN"] = [](app::Context& c) { C_SPLAN(c); };
 }
 
 }  // namespace reports

@@ -1,17 +1,26 @@
-// Golden work tables of the trial balance: a small company posted through the posting
-// module (movement accounts of the asset, liability, nature, result and memorandum
-// types, at three to six characters, in local currency and in dollars, in the opening
-// month, January, February and March), computed for working months "02" and "00", in
-// both currencies, over several ranges and with both choices, and compared whole.
+// The trial balance C_SPLAN. Golden work tables: a small company posted through the
+// posting module (movement accounts of the asset, liability, nature, result and
+// memorandum types, at three to six characters, in local currency and in dollars, in the
+// opening month, January, February and March), computed for working months "02" and
+// "00", in both currencies, over several ranges and with both choices, and compared
+// whole. Then the report as the user meets it from the menu, through the script backend:
+// the selection dialog SELEIMP7, the choice box, the consultation screen, the print read
+// back from its PDF and the export read back.
 #include <gtest/gtest.h>
 
 #include "app/month.h"
+#include "app/startup.h"
+#include "app/strings.h"
 #include "fixture.h"
+#include "reports/operations.h"
 #include "reports/trial_balance.h"
+#include "support/readers.h"
 #include "tests/vouchers/fixture.h"
 
 namespace {
 
+using testsupport::pdfText;
+using testsupport::readXls;
 using vouchers_test::D;
 using vouchers_test::Entry;
 
@@ -188,6 +197,102 @@ TEST_F(TrialBalanceGolden, ChartKeptAndNoScreenCall) {
     EXPECT_EQ(plan.recno(), record);
     EXPECT_EQ(plan.order(), 1);
     EXPECT_TRUE(company.sf.messages().empty());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the screens
+
+namespace {
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class TrialBalanceScreens : public TrialBalanceGolden {
+protected:
+    void SetUp() override {
+        TrialBalanceGolden::SetUp();
+        app::setWorkingMonth(ctx(), 2);
+        reports::registerOperations(ctx());
+    }
+
+    // The menu entry of the trial balance ("" when there is none).
+    std::function<void()> menuEntry() {
+        app::MainMenu menu = app::BUILDMENU(ctx());
+        for (const ui::MenuItem& m : menu.menus)
+            for (const ui::MenuItem& e : m.items)
+                if (m.caption == "&Informes Contables" && e.caption == "&Balance de Comprobación de Sumas y Saldos")
+                    return e.action;
+        return {};
+    }
+
+    // Plays the menu entry with these lines; the script must run to its end.
+    void play(const std::vector<std::string>& lines) {
+        std::function<void()> entry = menuEntry();
+        ASSERT_TRUE(entry) << "the menu entry is not live";
+        company.sf.script(lines);
+        entry();
+        company.sf.backend().finish();
+        EXPECT_TRUE(company.sf.backend().ok()) << company.sf.backend().failures().front();
+    }
+
+    std::string file(const std::string& name) { return company.sf.file(name); }
+};
+
+TEST_F(TrialBalanceScreens, TheSelectionDialogTakesCurrencyAndAccountRange) {
+    play({"expect dialog SELEIMP7", "expect caption \"SELECCION DE IMPRESION\"", "expect 177 checked",
+          "type 10 into 181", "type 40 into 185", "press 179", "press 176", "expect closed"});
+    EXPECT_EQ(app::rtrim(ctx().lookups.P_TEXTO[1]), "Efectivo y equivalentes de efectivo");
+}
+
+TEST_F(TrialBalanceScreens, EveryAccountShownPrintedAndExported) {
+    play({"type 01 into 181", "type 79 into 185", "press 175", "answer \"Todas las Ctas\"",
+          "expect dialog IMPRESION", "expect caption CONSULTA",
+          "expect 172 holds \"BALANCE DE COMPROBACION DE SUMAS Y SALDOS SOLES\"", "expect records 181 20",
+          "expect row 6 of 181 \"104101|Banco de Crédito del Perú M.N.|1,000.00|800.00||1,800.00|\"",
+          "expect row 8 of 181 \"40|Tributos, contraprestaciones y aportes a|-1,000.00||80.00|-1,080.00|\"",
+          "key Down on 181", "press 210", "expect current 181 \"011|Bienes y valores entregados en garantía||40.00||40.00|\"",
+          "press 127", "expect nomessage",
+          "expect current 181 \"011|Bienes y valores entregados en garantía||40.00||40.00|\"", "press 240",
+          "expect closed"});
+    std::string pdf = pdfText(file("pdf/icbss.pdf"));
+    EXPECT_TRUE(has(pdf, "BALANCE DE COMPROBACION DE SUMAS Y SALDOS AL MES DE FEBRERO")) << pdf;
+    EXPECT_TRUE(has(pdf, "Moneda: SOLES")) << pdf;
+    EXPECT_TRUE(has(pdf, "Banco de Crédito del Perú M.N.")) << pdf;
+    EXPECT_TRUE(has(pdf, "-1,080.00")) << pdf;
+    EXPECT_TRUE(has(pdf, "7011")) << pdf;
+
+    std::string xls = readXls(file("BACOMP.xls"));
+    EXPECT_TRUE(has(xls, "size 21x6\n")) << xls;
+    EXPECT_TRUE(has(xls, "1,1 text 'Cuenta' Arial/B10")) << xls;
+    EXPECT_TRUE(has(xls, "1,3 text 'Saldo A.' Arial/B10")) << xls;
+    EXPECT_TRUE(has(xls, "1,6 text 'Saldo' Arial/B10")) << xls;
+    EXPECT_TRUE(has(xls, "width 2 7680\n")) << xls;  // the name column, 30 characters
+    EXPECT_TRUE(has(xls, "7,1 text '104101")) << xls;
+    EXPECT_TRUE(has(xls, "7,6 number 1800.0")) << xls;
+    EXPECT_TRUE(has(xls, "9,3 number -1000.0")) << xls;
+    EXPECT_TRUE(has(xls, "21,5 number 800.0")) << xls;
+    EXPECT_EQ(company.sf.opened, std::vector<std::string>{file("BACOMP.xls")});
+}
+
+TEST_F(TrialBalanceScreens, DollarsWithThreeCharacterAccountsOnly) {
+    play({"press 179", "type 01 into 181", "type 79 into 185", "press 175", "answer \"Solo a 3 digitos\"",
+          "expect 172 holds \"BALANCE DE COMPROBACION DE SUMAS Y SALDOS DOLARES\"", "expect records 181 5",
+          "expect row 2 of 181 \"104|Cuentas corrientes en instituciones fina|150.00|200.00||350.00|\"",
+          "press 210", "press 240"});
+    std::string pdf = pdfText(file("pdf/icbss.pdf"));
+    EXPECT_TRUE(has(pdf, "Moneda: Dolares")) << pdf;
+    EXPECT_TRUE(has(pdf, "-270.00")) << pdf;
+    EXPECT_FALSE(has(pdf, "104101")) << pdf;
+}
+
+TEST_F(TrialBalanceScreens, AReversedRangeShowsAnEmptyListWithoutTheChoice) {
+    play({"type 70 into 181", "type 10 into 185", "press 175", "expect dialog IMPRESION", "expect records 181 0",
+          "press 240"});
+    for (const auto& shown : company.sf.backend().shown()) EXPECT_NE(shown.kind, "opciones") << shown.text;
+}
+
+TEST_F(TrialBalanceScreens, ClosingTheChoiceCountsAsEveryAccount) {
+    play({"type 01 into 181", "type 79 into 185", "press 175", "answer close", "expect records 181 20", "press 240"});
 }
 
 }  // namespace
