@@ -1,7 +1,9 @@
 #include "app/month.h"
 
 #include <array>
+#include <cctype>
 
+#include "app/strings.h"
 #include "store/store.h"
 #include "ui/binding.h"
 #include "ui/dialog.h"
@@ -18,6 +20,22 @@ std::string monthCode(int month) {
 std::string monthField(const std::string& prefix, const std::string& code) { return prefix + code; }
 
 std::string workingField(const Context& ctx, const std::string& prefix) { return monthField(prefix, ctx.W_MMES); }
+
+std::string lastDay(const std::string& code, const std::string& year) {
+    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int month = code.size() == 2 && std::isdigit(static_cast<unsigned char>(code[0])) &&
+                              std::isdigit(static_cast<unsigned char>(code[1]))
+                          ? std::stoi(code)
+                          : 0;
+    if (month < 1 || month > 11) return "31";
+    int y = 0;
+    const std::string digits = alltrim(year);
+    if (!digits.empty() && digits.size() <= 4 &&
+        digits.find_first_not_of("0123456789") == std::string::npos)
+        y = std::stoi(digits);
+    const bool leap = y > 0 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0);
+    return monthCode(month == 2 && leap ? 29 : days[month - 1]);
+}
 
 namespace {
 

@@ -15,6 +15,11 @@ std::string monthField(const std::string& prefix, const std::string& code);
 // The field of the working month: workingField(ctx, "NUMERO") is "NUMERO" + W_MMES.
 std::string workingField(const Context& ctx, const std::string& prefix);
 
+// The last day of a month code as two-digit text (NDIA of the report templates): "31" for
+// "00", "12" and "13", otherwise the month's last day in the company's year `year` (a
+// year that is not a number counts as a common year).
+std::string lastDay(const std::string& code, const std::string& year);
+
 // Sets W_MMES, W_MES, MES and FLAGMES for a month 0..13 (FLAGMES from the `var`
 // record when it is open).
 void setWorkingMonth(Context& ctx, int month);

@@ -244,10 +244,12 @@ void print(const Declaration& d, const Run& run, store::WorkArea& work) {
     report::HandOverContext hc = run.ctx.reportContext();
     hc.MA = run.choice.period;  // the period the report computed
     hc.MES = run.monthName;
+    if (d.headerValues) hc.values = d.headerValues(run);
     std::array<std::string, 3> t = d.titles ? d.titles(run) : std::array<std::string, 3>{" ", " ", " "};
+    const std::string name = d.chooseTemplate ? d.chooseTemplate() : d.templateName;
     try {
         work.goTop();
-        report::REPORTE(hc, d.templateName, app::inFolder(run.ctx.TMPRUTA, d.workTable), t[0], t[1], t[2],
+        report::REPORTE(hc, name, app::inFolder(run.ctx.TMPRUTA, d.workTable), t[0], t[1], t[2],
                         d.index.empty() ? std::string() : app::inFolder(run.ctx.TMPRUTA, d.index));
     } catch (const store::StoreError& e) {
         throw ReportError(ReportError::Kind::OutputFailed,
@@ -284,6 +286,7 @@ void runReport(const Declaration& d, app::Context& ctx, const Choice& choice) {
                  d.totalsPicture});
         screen.print = [&] { guarded(d, [&] { print(d, run, work); }); };
         screen.exportXls = [&] { guarded(d, [&] { exportSheet(d, run, work); }); };
+        if (d.enter) screen.enter = [&] { d.enter(run, work); };
         ui::runConsultation(ctx.store, screen);
     });
 }

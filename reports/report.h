@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/context.h"
@@ -163,10 +164,18 @@ struct Declaration {
     std::string totalsLabel;  // label 175 ("" hides it)
     std::vector<TotalField> totals;
     std::string totalsPicture = "@Z 9999,999,999.99";
+    // Enter or a double click on a row (the work table on it): a drill-down, optional.
+    std::function<void(const Run&, store::WorkArea&)> enter;
 
     // Print: template name and the three titles of the hand-over.
     std::string templateName;
     std::function<std::array<std::string, 3>(const Run&)> titles;
+    // A report printed in several layouts asks at each print which one (a screen call);
+    // the template name it returns replaces `templateName`.
+    std::function<std::string()> chooseTemplate;
+    // The report's own values for its templates, written into the header table
+    // ("MTIPO", "NDIA"...).
+    std::function<std::vector<std::pair<std::string, std::string>>(const Run&)> headerValues;
 
     // Export: fixed file name in the start folder, and its columns.
     std::string exportFile;

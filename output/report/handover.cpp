@@ -91,6 +91,8 @@ bool fillHeader(HandOverContext& ctx, const std::string& t1, const std::string& 
     head->put("TITULO1", store::Value(ui::text::toTable(t1)));
     head->put("TITULO2", store::Value(ui::text::toTable(t2)));
     head->put("TITULO3", store::Value(ui::text::toTable(t3)));
+    for (const auto& [field, value] : ctx.values)
+        if (head->findField(field)) head->put(field, store::Value(ui::text::toTable(value)));
     head->commit();
     head->goTop();
     return true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "output/report/layout.h"
@@ -23,6 +24,9 @@ struct HandOverContext {
     int MA = 1;                     // period choice: 1 monthly, 2 accumulated
     std::string MES;                // working month name, 9 characters blank-filled
     std::string WZDR;               // the first start-up argument (design code)
+    // The report's own values for its templates ("MTIPO", "NDIA"...), each written into the
+    // header table's field of that name when the table has one.
+    std::vector<std::pair<std::string, std::string>> values;
 };
 
 // True when the start-up argument asks for the designer instead of the preview.
