@@ -8,6 +8,8 @@
 // back from its PDF and the export read back.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/month.h"
 #include "app/startup.h"
 #include "app/strings.h"
@@ -16,11 +18,13 @@
 #include "reports/trial_balance.h"
 #include "support/readers.h"
 #include "tests/vouchers/fixture.h"
+#include "vouchers/maintenance.h"
 
 namespace {
 
 using testsupport::pdfText;
 using testsupport::readXls;
+using store::Decimal;
 using vouchers_test::D;
 using vouchers_test::Entry;
 
@@ -197,6 +201,52 @@ TEST_F(TrialBalanceGolden, ChartKeptAndNoScreenCall) {
     EXPECT_EQ(plan.recno(), record);
     EXPECT_EQ(plan.order(), 1);
     EXPECT_TRUE(company.sf.messages().empty());
+}
+
+// The same lines stored without posting, and totals spoilt besides: after the file
+// maintenance the trial balance equals the golden one of the lines posted one by one, in
+// every case; and each movement account's balance equals the sum of its own lines up to
+// the working month, in local currency (a dollar line at its rate), signed by its type.
+class TrialBalanceAfterMaintenance : public TrialBalanceGolden {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(company.ok());
+        for (const Entry& e : kPostings) vouchers_test::appendRaw(ctx(), e);
+        vouchers_test::tamper(ctx(), "104101", "DEBE02", D("999"));
+        vouchers_test::tamper(ctx(), "10", "HABER01", D("5"));
+        vouchers_test::tamper(ctx(), "7011", "HABERD02", D("1"));
+    }
+};
+
+TEST_F(TrialBalanceAfterMaintenance, EqualsTheOneComputedFromTheLines) {
+    EXPECT_NE(compute(kCases.front()), kCases.front().rows);  // the spoilt totals show
+    auto done = vouchers::maintainFiles(ctx());
+    ASSERT_TRUE(done.ok()) << done.message();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(compute(c), c.rows);
+    }
+
+    const Case& every = kCases.front();
+    std::map<std::string, Decimal> fromLines;  // debit minus credit to the working month
+    for (const Entry& e : kPostings) {
+        if (e.mesv > app::monthCode(every.month)) continue;
+        const Decimal rate = e.moneda == "D" ? e.tc : Decimal(1);
+        fromLines[e.cuenta] += (e.debe * rate).rounded(2) - (e.haber * rate).rounded(2);
+    }
+    std::map<std::string, Decimal> shown;
+    for (const std::string& row : compute(every, {"CUENTA", "MONTO", "ESTADO"})) {
+        const std::size_t a = row.find('|'), b = row.rfind('|');
+        if (row.substr(b + 1) != "S") continue;
+        shown[row.substr(0, a)] = Decimal::of(row.substr(a + 1, b - a - 1));
+    }
+    std::map<std::string, Decimal> expected;
+    for (const auto& [cuenta, net] : fromLines) {
+        // memorandum, asset and liability accounts are signed debit minus credit
+        const bool debitSide = cuenta[0] == '0' || cuenta[0] == '1' || cuenta[0] == '4';
+        if (!net.isZero()) expected[cuenta] = debitSide ? net : Decimal(0) - net;
+    }
+    EXPECT_EQ(shown, expected);
 }
 
 }  // namespace
