@@ -15,26 +15,25 @@
 namespace reports {
 
 // The levels of the selection (Choice::form).
-inline constexpr int kBalanceLevel =
-    1; // "Balance": the two-character class accounts
-inline constexpr int kRegisterLevel = 2; // "Registro": the movement accounts
+inline constexpr int kBalanceLevel = 1;   // "Balance": the two-character class accounts
+inline constexpr int kRegisterLevel = 2;  // "Registro": the movement accounts
 
 // The chart level (BD) of a level option: "1" for "Balance", "3" for "Registro"
 // (MTIPO).
 std::string levelCode(int form);
 
 // The worksheet declared on the report pattern.
-const Declaration &worksheet();
+const Declaration& worksheet();
 
 // Fills tmpbt (the run's rows) from the chart: the accounts of the level of
 // choice.form, in choice.currency, for the working month (period 1) or
 // accumulated through it (2), then the four closing rows. No screen calls.
-void CALBA(Run &run);
+void CALBA(Run& run);
 
 // Computes and shows the consultation screen.
-void PANTBA(app::Context &ctx, const Choice &choice);
+void PANTBA(app::Context& ctx, const Choice& choice);
 
 // The menu entry: the selection dialog SELEIMP5, then PANTBA.
-void C_BT(app::Context &ctx);
+void C_BT(app::Context& ctx);
 
-} // namespace reports
+}  // namespace reports
