@@ -17,22 +17,17 @@
 //
 //   QRX_BENCH_DIR=DIR qrx_bench_posting [benchmark options]
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <stdexcept>
 #include <string>
 
-#include "app/company.h"
 #include "app/context.h"
+#include "bench/company.h"
 #include "bench/registration.h"
 #include "bench/sqlite_schema.h"
 #include "bench/vou_data.h"
-#include "platform/paths.h"
 #include "store/store.h"
 #include "vouchers/maintenance.h"
 #include "vouchers/posting.h"
@@ -46,113 +41,10 @@ std::string g_dir;
 Summary g_sum;
 
 fs::path startFolder() { return fs::path(g_dir) / "posting"; }
-fs::path companyFolder() { return startFolder() / "empresa"; }
+// The company of the generated lines, made afresh for each run.
+void prepareCompany() { makeCompany(g_dir, startFolder()); }
 
-// Document classes and banks of the generated chart.
-std::string kindOf(const std::string& code) {
-    const std::string c = code.substr(0, 2);
-    if (c == "12" || c == "14" || c == "16" || c == "42" || c == "46") return "S";
-    if (c == "10") return "B";
-    return "";
-}
-
-// The company: the template tables, a copy of the generated lines, the accounts and
-// counterparties the lines use, every index built. Made again for each run.
-void prepareCompany() {
-    fs::remove_all(startFolder());
-    fs::create_directories(companyFolder());
-    fs::create_directories(startFolder() / "drive_c" / "QRX2012");
-    platform::setStartFolder(startFolder());
-    for (const std::string& f : app::templateFiles()) {
-        const fs::path target = companyFolder() / (fs::path(f).stem().string() + ".dbf");
-        if (fs::path(f).stem() == "zdr_vou") fs::copy_file(fs::path(g_dir) / (std::string(kTableName) + ".dbf"), target);
-        else fs::copy_file(fs::path(QRX_INSTALL_DATA) / "datos" / (f + ".db_"), target);
-    }
-    store::Store s;
-    std::set<std::string> accounts, ruts;
-    {
-        store::WorkArea* vou = s.use((companyFolder() / "zdr_vou").string(), "vou", false);
-        const store::Field cuenta = vou->field("CUENTA"), rut = vou->field("RUT");
-        vou->forEach([&] {
-            accounts.insert(std::string(vou->text(cuenta)));
-            if (vou->text(rut) != "           ") ruts.insert(std::string(vou->text(rut)));
-        });
-        s.closeAll();
-    }
-    {
-        store::WorkArea* plan = s.use((companyFolder() / "zdr_plan").string(), "plan", false);
-        std::set<std::string> present;
-        plan->forEach([&] { present.insert(std::string(plan->text("CUENTA"))); });
-        for (const std::string& a : accounts) {
-            if (present.count(a)) continue;
-            plan->appendBlank();
-            plan->put("CUENTA", store::Value(a));
-            plan->put("NOMBRE", store::Value("CUENTA " + a));
-            plan->put("BD", store::Value("3"));
-            plan->put("CTA", store::Value(kindOf(a)));
-        }
-        s.closeAll();
-        store::WorkArea* pc = s.use((companyFolder() / "zdr_pc").string(), "pc", false);
-        for (const std::string& r : ruts) {
-            pc->appendBlank();
-            pc->put("RUT", store::Value(r));
-        }
-        s.closeAll();
-    }
-    for (const app::CompanyTable& t : app::companyTables()) {
-        if (t.indexes.empty()) continue;
-        store::WorkArea* a = s.use((companyFolder() / t.file).string(), "t", false);
-        for (const app::IndexDef& ix : t.indexes) a->createIndex((companyFolder() / ix.file).string(), ix.key, ix.forCondition);
-        s.closeAll();
-    }
-}
-
-void openShared(app::Context& ctx) {
-    platform::setStartFolder(startFolder());
-    ctx.RUTA = companyFolder().string();
-    if (!app::openRegistry(ctx)) throw std::runtime_error("no se pudo abrir empresa.dbf");
-    if (auto st = app::openCompany(ctx); !st) throw std::runtime_error(st.message());
-}
-
-// Runs `work` in a child process; its wall time (measured by the child) and peak memory.
-struct ChildRun {
-    double seconds = 0;
-    double cpuSeconds = 0;  // user and system time of the whole child
-    long peakKb = 0;
-    bool ok = false;
-};
-
-template <class F>
-ChildRun inChild(F work) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        double t = -1;
-        try {
-            t = work();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-        }
-        (void)!::write(fds[1], &t, sizeof t);
-        ::_exit(t < 0 ? 1 : 0);
-    }
-    ::close(fds[1]);
-    ChildRun r;
-    double t = -1;
-    if (::read(fds[0], &t, sizeof t) != sizeof t) t = -1;
-    ::close(fds[0]);
-    int status = 0;
-    struct rusage ru {};
-    ::wait4(pid, &status, 0, &ru);
-    r.seconds = t;
-    r.peakKb = ru.ru_maxrss;
-    r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    r.ok = t >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
+void openShared(app::Context& ctx) { bench::openShared(ctx, startFolder()); }
 
 // ---------------------------------------------------------------- posting
 
@@ -282,7 +174,7 @@ std::string prepareSqlite() {
     d.exec("BEGIN");
     {
         Stmt ins(d, "INSERT OR IGNORE INTO plan VALUES (?, ?, ?, ?)");
-        store::WorkArea* plan = s.use((companyFolder() / "zdr_plan").string(), "plan", true, true, true);
+        store::WorkArea* plan = s.use((companyFolder(startFolder()) / "zdr_plan").string(), "plan", true, true, true);
         plan->forEach([&] {
             ins.bindText(1, std::string(plan->text("CUENTA")).substr(0, plan->text("CUENTA").find_last_not_of(' ') + 1));
             ins.bindText(2, plan->text("BD"));
@@ -293,7 +185,7 @@ std::string prepareSqlite() {
         });
         s.closeAll();
         Stmt insPc(d, "INSERT OR IGNORE INTO pc VALUES (?, 0, 0)");
-        store::WorkArea* pc = s.use((companyFolder() / "zdr_pc").string(), "pc", true, true, true);
+        store::WorkArea* pc = s.use((companyFolder(startFolder()) / "zdr_pc").string(), "pc", true, true, true);
         pc->forEach([&] {
             insPc.bindText(1, std::string(pc->text("RUT")).substr(0, pc->text("RUT").find_last_not_of(' ') + 1));
             insPc.step();

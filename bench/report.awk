@@ -1,8 +1,9 @@
 # Turns the JSON output of qrx_bench_store and qrx_bench_sqlite (and the GEN
 # lines printed by qrx_bench_gen) into the Markdown results table, and that of
-# qrx_bench_journal, when given, into the table of the journal book.
+# qrx_bench_journal and qrx_bench_balance, when given, into the tables of the journal book
+# and of the balances.
 #
-#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json]
+#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json] [balance.json]
 #
 # Targets: each index build and the full scan take at most SQLite's time for
 # the same CREATE INDEX and SELECT SUM(debe); appends that maintain the seven
@@ -12,6 +13,7 @@ function side_of(file) {
     if (file ~ /sqlite\.json$/) return "sqlite"
     if (file ~ /store\.json$/) return "store"
     if (file ~ /journal\.json$/) return "journal"
+    if (file ~ /balance\.json$/) return "balance"
     return "gen"
 }
 
@@ -159,6 +161,7 @@ END {
     row("SQLite: INSERT 10,000 rows, one transaction per row, synchronous=OFF", "—",
         cell("sqlite", "insert/per_row_transaction_sync_off", "lines_per_s", "rows/s"), "—")
     if (("journal", "journal/analytic/month/shared") in T) journal_table()
+    if (("balance", "balance/trial_balance/every_account") in T) balance_table()
 }
 
 # The journal book: its work tables computed on the company of the generated lines
@@ -186,4 +189,22 @@ function journal_table(    mrows, yrows, pages) {
         cell("journal", "journal/preview_first_page"), "—", limit("journal/preview_first_page", "1"))
     row("Whole PDF of month 06 (" pages " pages)", cell("journal", "journal/pdf_whole"), "—",
         limit("journal/pdf_whole", "15"))
+}
+
+# The balances from the chart's accumulators of that company (after the file maintenance),
+# and SQLite computing the same work tables from the same accumulators.
+function within_ms(side, name, limit_ms,    v) {
+    if ((side, name) in ERR || (v = ms(side, name)) < 0) return "n/a"
+    return v <= limit_ms ? sprintf("yes (≤ %d ms)", limit_ms) : sprintf("**no** (> %d ms)", limit_ms)
+}
+
+function balance_table(    n, names, labels, i) {
+    printf "\nBalances of that company (its accumulators built by the file maintenance), opened shared, working month 06.\nWall time, median of %s repetitions; SQLite holds the same chart and accumulators (`synchronous=OFF`).\n\n", reps
+    row("operation", "this program", "SQLite (the same work table by `INSERT ... SELECT`)", "target met?")
+    print "|---|---|---|---|"
+    n = split("trial_balance/every_account|worksheet/movement_level|worksheet/class_level", names, "|")
+    split("Trial balance `C_SPLAN` of every account into `tmpbc`|Ten-column worksheet `C_BT`, movement accounts, accumulated, into `tmpbt`|Ten-column worksheet `C_BT`, class accounts, accumulated, into `tmpbt`", labels, "|")
+    for (i = 1; i <= n; i++)
+        row(labels[i] " (" commas(C["balance", "balance/" names[i], "rows"]) " rows)", cell("balance", "balance/" names[i]),
+            cell("balance", "sqlite/balance/" names[i]), within_ms("balance", "balance/" names[i], 50))
 }

@@ -1,0 +1,100 @@
+#include "bench/company.h"
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "app/company.h"
+#include "bench/vou_data.h"
+#include "platform/paths.h"
+#include "store/store.h"
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+// Document classes and banks of the generated chart.
+std::string kindOf(const std::string& code) {
+    const std::string c = code.substr(0, 2);
+    if (c == "12" || c == "14" || c == "16" || c == "42" || c == "46") return "S";
+    if (c == "10") return "B";
+    return "";
+}
+
+// The account type of the generated accounts, by their class.
+std::string typeOf(const std::string& code) {
+    switch (code[0]) {
+        case '0': return "O";
+        case '1': case '2': case '3': return "A";
+        case '4': case '5': return "P";
+        case '6': return "N";
+        case '7': case '8': return "R";
+        default: return "F";
+    }
+}
+
+}  // namespace
+
+fs::path companyFolder(const fs::path& start) { return start / "empresa"; }
+
+void makeCompany(const fs::path& data, const fs::path& start) {
+    const fs::path company = companyFolder(start);
+    fs::remove_all(start);
+    fs::create_directories(company);
+    fs::create_directories(start / "drive_c" / "QRX2012");
+    platform::setStartFolder(start);
+    for (const std::string& f : app::templateFiles()) {
+        const fs::path target = company / (fs::path(f).stem().string() + ".dbf");
+        if (fs::path(f).stem() == "zdr_vou") fs::copy_file(data / (std::string(kTableName) + ".dbf"), target);
+        else fs::copy_file(fs::path(QRX_INSTALL_DATA) / "datos" / (f + ".db_"), target);
+    }
+    store::Store s;
+    std::set<std::string> accounts, ruts;
+    {
+        store::WorkArea* vou = s.use((company / "zdr_vou").string(), "vou", false);
+        const store::Field cuenta = vou->field("CUENTA"), rut = vou->field("RUT");
+        vou->forEach([&] {
+            accounts.insert(std::string(vou->text(cuenta)));
+            if (vou->text(rut) != "           ") ruts.insert(std::string(vou->text(rut)));
+        });
+        s.closeAll();
+    }
+    {
+        store::WorkArea* plan = s.use((company / "zdr_plan").string(), "plan", false);
+        std::set<std::string> present;
+        plan->forEach([&] { present.insert(std::string(plan->text("CUENTA"))); });
+        for (const std::string& a : accounts) {
+            if (present.count(a)) continue;
+            plan->appendBlank();
+            plan->put("CUENTA", store::Value(a));
+            plan->put("NOMBRE", store::Value("CUENTA " + a));
+            plan->put("BD", store::Value("3"));
+            plan->put("RNF", store::Value(typeOf(a)));
+            plan->put("CTA", store::Value(kindOf(a)));
+        }
+        s.closeAll();
+        store::WorkArea* pc = s.use((company / "zdr_pc").string(), "pc", false);
+        for (const std::string& r : ruts) {
+            pc->appendBlank();
+            pc->put("RUT", store::Value(r));
+        }
+        s.closeAll();
+    }
+    for (const app::CompanyTable& t : app::companyTables()) {
+        if (t.indexes.empty()) continue;
+        store::WorkArea* a = s.use((company / t.file).string(), "t", false);
+        for (const app::IndexDef& ix : t.indexes) a->createIndex((company / ix.file).string(), ix.key, ix.forCondition);
+        s.closeAll();
+    }
+}
+
+void openShared(app::Context& ctx, const fs::path& start) {
+    platform::setStartFolder(start);
+    ctx.RUTA = companyFolder(start).string();
+    if (!app::openRegistry(ctx)) throw std::runtime_error("no se pudo abrir empresa.dbf");
+    if (auto st = app::openCompany(ctx); !st) throw std::runtime_error(st.message());
+}
+
+}  // namespace bench

@@ -1,0 +1,75 @@
+// A company made of the generated voucher lines (see qrx_bench_gen), shared by the
+// benchmarks that run the program's own processes over it (posting, the file maintenance,
+// the balances), and the child process that times a run with its own peak memory.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "app/context.h"
+
+namespace bench {
+
+// The company folder of a start folder: START/empresa.
+std::filesystem::path companyFolder(const std::filesystem::path& start);
+
+// Makes the company afresh in START/empresa, with START as the start folder: the template
+// set `datos`, a copy of the generated table of DATA as its voucher lines, every account
+// the lines use added to the chart (movement level; receivables, payables and the other
+// document classes kept by document, class 10 as banks; the account type of its class:
+// 0 memorandum, 1 to 3 asset, 4 and 5 liability, 6 nature, 7 and 8 result, 9 function)
+// and every counterparty to its table, every index built. The accumulators are left as
+// the template has them (the file maintenance builds them from the lines).
+void makeCompany(const std::filesystem::path& data, const std::filesystem::path& start);
+
+// Opens the company of START shared, as the program opens it. Throws when it cannot.
+void openShared(app::Context& ctx, const std::filesystem::path& start);
+
+// A run in a child process: its wall time (measured by the child), its CPU time and peak
+// memory.
+struct ChildRun {
+    double seconds = 0;
+    double cpuSeconds = 0;  // user and system time of the whole child
+    long peakKb = 0;
+    bool ok = false;
+};
+
+// Runs `work` (returning its own wall time in seconds) in a child process.
+template <class F>
+ChildRun inChild(F work) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        double t = -1;
+        try {
+            t = work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        (void)!::write(fds[1], &t, sizeof t);
+        ::_exit(t < 0 ? 1 : 0);
+    }
+    ::close(fds[1]);
+    ChildRun r;
+    double t = -1;
+    if (::read(fds[0], &t, sizeof t) != sizeof t) t = -1;
+    ::close(fds[0]);
+    int status = 0;
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    r.seconds = t;
+    r.peakKb = ru.ru_maxrss;
+    r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.ok = t >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
+}
+
+}  // namespace bench
