@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/lookup_globals.h"
+#include "app/voucher_globals.h"
 #include "output/report/handover.h"
 #include "platform/status.h"
 #include "store/decimal.h"
@@ -57,6 +58,7 @@ struct Context {
     int MA = 1;              // report period: 1 monthly, otherwise accumulated
     int W_OP = 1;            // the counterparty type chosen for the listing (10: all)
     LookupGlobals lookups;   // what the lookups took (CADENA, W_PLAN, W_RUT...)
+    VoucherGlobals voucher;  // the voucher screen's (VDEBS, NCOMP, CFECHA, CDOC...)
     std::string WNOM = "a";  // output file of the text exports
 
     // How a written file (a spreadsheet, a text export) is shown to the user: by default

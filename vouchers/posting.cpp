@@ -27,29 +27,6 @@ std::string padded(std::string_view s, std::size_t width) {
     return r;
 }
 
-// Puts a work area's order, record and scopes back when a walk ends. The record is read
-// again only when the walk wrote it.
-class KeepCursor {
-public:
-    explicit KeepCursor(WorkArea& a) : area_(a), cursor_(a.cursor()) {}
-    void wrote(std::uint32_t recno) { reread_ = reread_ || recno == cursor_.recno; }
-    ~KeepCursor() {
-        try {
-            area_.restore(cursor_, reread_);
-        } catch (const store::StoreError&) {
-            // The record the screen stood on is gone (packed by another program): it finds
-            // the end of the table, as after any move to a missing record.
-        }
-    }
-    KeepCursor(const KeepCursor&) = delete;
-    KeepCursor& operator=(const KeepCursor&) = delete;
-
-private:
-    WorkArea& area_;
-    WorkArea::Cursor cursor_;
-    bool reread_ = false;
-};
-
 // Adds four amounts to the accumulators of month `month` of the chart record the area
 // stands on, read afresh under its lock.
 Status addToAccumulators(app::Context& ctx, WorkArea& plan, const Amounts& a, const std::string& month) {
@@ -79,14 +56,6 @@ bool seekAccount(WorkArea& plan, std::string_view code) {
     plan.clearScopes();
     plan.setOrder(1);
     return plan.seek(Value(padded(code, kAccountWidth)), false);
-}
-
-// The kind of analysis (CTA) of an account; blank when it is not in the chart.
-std::string accountKind(app::Context& ctx, std::string_view cuenta) {
-    return ctx.store.in("plan", [&](WorkArea& plan) -> std::string {
-        KeepCursor keep(plan);
-        return seekAccount(plan, cuenta) ? plan.text("CTA") : std::string();
-    });
 }
 
 // The accumulators of an account and its two-digit account; `kind` receives the
@@ -272,6 +241,24 @@ void GroupBalance::add(const Decimal& debit, const Decimal& credit, const Decima
 bool GroupBalance::cancelled() const { return debe.rounded(2) == haber.rounded(2) && !debe.isZero(); }
 
 std::string GroupBalance::mesc() const { return cancelled() ? latest : std::string("  "); }
+
+KeepCursor::KeepCursor(WorkArea& a) : area_(a), cursor_(a.cursor()) {}
+
+KeepCursor::~KeepCursor() {
+    try {
+        area_.restore(cursor_, reread_);
+    } catch (const store::StoreError&) {
+        // The record the screen stood on is gone (packed by another program): it finds
+        // the end of the table, as after any move to a missing record.
+    }
+}
+
+std::string accountKind(app::Context& ctx, std::string_view cuenta) {
+    return ctx.store.in("plan", [&](WorkArea& plan) -> std::string {
+        KeepCursor keep(plan);
+        return seekAccount(plan, cuenta) ? plan.text("CTA") : std::string();
+    });
+}
 
 Status recomputeGroup(app::Context& ctx, const DocumentKey& key) {
     if (!key.hasCounterparty()) return Status();

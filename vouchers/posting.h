@@ -53,6 +53,22 @@ enum VouOrder {
     kOrderOpen = 7,          // the same, lines of groups not cancelled
 };
 
+// Puts a work area's order, record and scopes back when a walk ends. The record is read
+// again only when the walk wrote it (`wrote`).
+class KeepCursor {
+public:
+    explicit KeepCursor(store::WorkArea& a);
+    ~KeepCursor();
+    void wrote(std::uint32_t recno) { reread_ = reread_ || recno == cursor_.recno; }
+    KeepCursor(const KeepCursor&) = delete;
+    KeepCursor& operator=(const KeepCursor&) = delete;
+
+private:
+    store::WorkArea& area_;
+    store::WorkArea::Cursor cursor_;
+    bool reread_ = false;
+};
+
 // Month + origin + the number right-aligned in four characters.
 std::string voucherKey(std::string_view mesv, std::string_view origin, int number);
 
@@ -80,6 +96,10 @@ struct Line {
     static Line read(const store::WorkArea& vou);
     friend bool operator==(const Line&, const Line&) = default;
 };
+
+// The kind of analysis (CTA) of an account: "S" document account, "D" with document data,
+// "B" bank account; blank otherwise and when the account is not in the chart.
+std::string accountKind(app::Context& ctx, std::string_view cuenta);
 
 // What a line moves: local and dollar debit and credit, each rounded to 2.
 struct Amounts {
