@@ -329,10 +329,12 @@ TEST_F(Startup, TheToolbarHasNineButtonsWithTheirPicturesAndTooltips) {
 }
 
 TEST_F(Startup, ADisabledEntryCannotBeChosen) {
-    start({"answer Yes", "menu \"&Contabilidad\" \"&Voucher\""});
+    start({"answer Yes", "menu \"&Contabilidad\" \"&Impresión de Voucher\""});
     ASSERT_EQ(sf.backend().failures().size(), 1u);
     EXPECT_NE(sf.backend().failures()[0].find("deshabilitada"), std::string::npos) << failures();
-    start({"tool \"Voucher\""});
+    // every toolbar button has its screen: one is left without its operation
+    sf.ctx.operations.erase("U_MANT");
+    start({"tool \"Mantenimiento de Archivos\""});
     ASSERT_EQ(sf.backend().failures().size(), 1u);
     EXPECT_NE(sf.backend().failures()[0].find("deshabilitado"), std::string::npos) << failures();
 }
