@@ -43,27 +43,25 @@ protected:
             var.unlock();
         });
     }
-    // An invoice of 1,180.00 on payables account 421201 and its partial payment
-    // of 500.00.
+    // A line on payables account 421201 (a document account) of the supplier unless named.
+    std::uint32_t payable(const char* t, int vou, const char* debit, const char* credit, const char* numero,
+                          const char* glosa, const std::string& rut = kSupplier) {
+        return co.add({.t = t,
+                       .vou = vou,
+                       .cuenta = "421201",
+                       .debe = D(debit),
+                       .haber = D(credit),
+                       .tc = D("3.365"),
+                       .rut = rut,
+                       .doc = "01",
+                       .numero = numero,
+                       .glosa = glosa});
+    }
+    // An invoice of 1,180.00 on payables account 421201 and its partial payment of 500.00,
+    // with their document and due dates.
     void invoiceAndPayment() {
-        for (std::uint32_t r : {co.add({.t = "01",
-                               .vou = 1,
-                               .cuenta = "421201",
-                               .haber = D("1180.00"),
-                               .tc = D("3.365"),
-                               .rut = kSupplier,
-                               .doc = "01",
-                               .numero = "F001-00001234",
-                               .glosa = "FACTURA"}),
-                                co.add({.t = "03",
-                                .vou = 1,
-                                .cuenta = "421201",
-                                .debe = D("500.00"),
-                                .tc = D("3.369"),
-                                .rut = kSupplier,
-                                .doc = "01",
-                                .numero = "F001-00001234",
-                                .glosa = "PAGO"})})
+        for (std::uint32_t r : {payable("01", 1, "0", "1180.00", "F001-00001234", "FACTURA"),
+                                payable("03", 1, "500.00", "0", "F001-00001234", "PAGO")})
             ctx().store.in("vou", [&](store::WorkArea& vou) {
                 vou.go(r);
                 ASSERT_TRUE(store::REC_LOCK(ctx().store, -1));
@@ -131,33 +129,9 @@ TEST_F(DocumentDialogs, ThePickerListsTheInvoiceAndItsPaymentAsTwoRows) {
     invoiceAndPayment();
     // another counterparty's document and a cancelled group stay out
     addCounterparty(ctx(), "20100070970");
-    co.add({.t = "01",
-            .vou = 2,
-            .cuenta = "421201",
-            .haber = D("50.00"),
-            .tc = D("3.365"),
-            .rut = "20100070970",
-            .doc = "01",
-            .numero = "F9-1",
-            .glosa = "OTRA"});
-    co.add({.t = "01",
-            .vou = 3,
-            .cuenta = "421201",
-            .haber = D("20.00"),
-            .tc = D("3.365"),
-            .rut = kSupplier,
-            .doc = "01",
-            .numero = "F001-2",
-            .glosa = "PAGADA"});
-    co.add({.t = "03",
-            .vou = 2,
-            .cuenta = "421201",
-            .debe = D("20.00"),
-            .tc = D("3.365"),
-            .rut = kSupplier,
-            .doc = "01",
-            .numero = "F001-2",
-            .glosa = "PAGO"});
+    payable("01", 2, "0", "50.00", "F9-1", "OTRA", "20100070970");
+    payable("01", 3, "0", "20.00", "F001-2", "PAGADA");
+    payable("03", 2, "20.00", "0", "F001-2", "PAGO");
     EXPECT_TRUE(play({"expect dialog DATORUT", "type " + std::string(kSupplier) + " into 116", "press 175",
                       "expect dialog CANCELA", "expect caption \"CANCELACION DE DOCUMENTOS\"",
                       "expect 202 holds \"CONTRAPARTE 20509876542\"", "expect records 181 2",

@@ -71,20 +71,10 @@ protected:
     }
     // A voucher of two lines on account 6011 against 104101.
     void voucher(const std::string& t, int vou, const char* debit, const char* credit, const std::string& mesv = "01") {
-        co.add({.mesv = mesv,
-                .t = t,
-                .vou = vou,
-                .cuenta = "6011",
-                .debe = D(debit),
-                .tc = D("3.5"),
-                .glosa = "COMPRA " + std::to_string(vou)});
-        co.add({.mesv = mesv,
-                .t = t,
-                .vou = vou,
-                .cuenta = "104101",
-                .haber = D(credit),
-                .tc = D("3.5"),
-                .glosa = "COMPRA " + std::to_string(vou)});
+        const std::string glosa = "COMPRA " + std::to_string(vou);
+        co.add({.mesv = mesv, .t = t, .vou = vou, .cuenta = "6011", .debe = D(debit), .tc = D("3.5"), .glosa = glosa});
+        co.add(
+            {.mesv = mesv, .t = t, .vou = vou, .cuenta = "104101", .haber = D(credit), .tc = D("3.5"), .glosa = glosa});
     }
 
     DemoCompany co;
