@@ -1,6 +1,8 @@
 #include "reports/operations.h"
 
+#include "reports/cash_bank.h"
 #include "reports/journal.h"
+#include "reports/ledger.h"
 #include "reports/trial_balance.h"
 #include "reports/worksheet.h"
 
@@ -9,6 +11,8 @@ namespace reports {
 void registerOperations(app::Context& ctx) {
     ctx.operations["R_LDT"] = [](app::Context& c) { R_LDT(c); };
     ctx.operations["R_LDS2"] = [](app::Context& c) { R_LDS2(c); };
+    ctx.operations["R_LMP"] = [](app::Context& c) { R_LMP(c); };
+    ctx.operations["R_LCB"] = [](app::Context& c) { R_LCB(c); };
     ctx.operations["C_SPLAN"] = [](app::Context& c) { C_SPLAN(c); };
     ctx.operations["C_BT"] = [](app::Context& c) { C_BT(c); };
 }

@@ -2,6 +2,7 @@
 
 #include "app/company.h"
 #include "app/strings.h"
+#include "masters/lookups.h"
 #include "output/report/handover.h"
 #include "store/error.h"
 #include "ui/backend.h"
@@ -36,13 +37,17 @@ void WorkRows::number(int f, const Decimal& n) {
 }
 
 void WorkRows::copy(int f, const store::WorkArea& source, store::Field from) {
+    copy(f, source.info(from), source.text(from).data() - source.info(from).offset);
+}
+
+void WorkRows::copy(int f, const store::FieldInfo& in, const char* record) {
     const store::FieldInfo& to = file_.fields()[static_cast<std::size_t>(f)];
-    const store::FieldInfo& in = source.info(from);
     if (to.type == in.type && to.length == in.length && to.decimals == in.decimals) {
-        std::string_view raw = source.text(from);
-        std::copy(raw.begin(), raw.end(), record_.begin() + to.offset);
+        std::copy(record + in.offset, record + in.offset + in.length, record_.begin() + to.offset);
+    } else if (to.type == in.type && to.type != store::Type::Num) {
+        text(f, std::string_view(record + in.offset, in.length));  // cut or blank-filled
     } else {
-        store::fieldcodec::write(to, record_.data(), source.get(from), file_.path());
+        store::fieldcodec::write(to, record_.data(), store::fieldcodec::read(in, record), file_.path());
     }
 }
 
@@ -333,6 +338,26 @@ std::optional<Choice> select(app::Context& ctx, const Selection& s) {
     if (!accepted) return std::nullopt;
     if (s.period == Selection::PeriodUse::Global) c.period = ctx.MA;
     return c;
+}
+
+void addAccountRange(app::Context& ctx, ui::Dialog& d, char kind) {
+    app::LookupGlobals& g = masters::lookupGlobals(ctx);
+    g.W_PLAN[1] = std::string(10, ' ');
+    g.W_PLAN[2] = std::string(10, ' ');
+    auto account = [&ctx, &d, kind](int field, int label, char slot) {
+        return [&ctx, &d, kind, field, label, slot] {
+            std::string& code = masters::lookupGlobals(ctx).W_PLAN[static_cast<std::size_t>(slot - '0')];
+            if (app::rtrim(code).empty()) {
+                d.setLabel(label, "");
+                return true;
+            }
+            return masters::HELPPLAN(ctx, code, masters::LookupView{&d, field, label}, kind, slot);
+        };
+    };
+    d.edit(181, "Desde :", ui::bindText(g.W_PLAN[1], 10)).Valid(account(181, 192, '1'));
+    d.label(192, "");
+    d.edit(185, "Hasta :", ui::bindText(g.W_PLAN[2], 10)).Valid(account(185, 193, '2'));
+    d.label(193, "");
 }
 
 }  // namespace reports

@@ -67,6 +67,8 @@ public:
     // The value of field `from` of the current record of `source`: byte for byte when both
     // fields have the same type and size, converted otherwise.
     void copy(int f, const store::WorkArea& source, store::Field from);
+    // The same from a record buffer of another table whose field `from` describes.
+    void copy(int f, const store::FieldInfo& from, const char* record);
     // Appends the row.
     void add();
     std::uint32_t count() { return file_.recordCount(); }
@@ -230,5 +232,11 @@ struct Selection {
 
 // Shows the selection dialog; the choice when the user accepted (175).
 std::optional<Choice> select(app::Context& ctx, const Selection& s);
+
+// The account range of the ledgers and balances, for a selection's `extend`: the edits 181
+// "Desde :" and 185 "Hasta :" bound to W_PLAN1 and W_PLAN2 (blanked first), each validated
+// by the account lookup of `kind` (a blank code is accepted as it is), the account's name
+// in the labels 192 and 193. After the dialog the range is in W_PLAN1 and W_PLAN2.
+void addAccountRange(app::Context& ctx, ui::Dialog& d, char kind);
 
 }  // namespace reports

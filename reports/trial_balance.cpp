@@ -171,9 +171,6 @@ void PANTSPLAN(app::Context& ctx, Choice choice) {
 }
 
 void C_SPLAN(app::Context& ctx) {
-    app::LookupGlobals& g = masters::lookupGlobals(ctx);
-    g.W_PLAN[1] = std::string(kCodeWidth, ' ');
-    g.W_PLAN[2] = std::string(kCodeWidth, ' ');
     Selection s;
     s.dialog = "SELEIMP7";
     s.caption = "SELECCION DE IMPRESION";
@@ -181,23 +178,11 @@ void C_SPLAN(app::Context& ctx) {
     s.period = Selection::PeriodUse::None;
     s.extend = [&](ui::Dialog& d, Choice& c) {
         ui::addCurrency(d, 173, 177, 179, c.currency);
-        auto account = [&ctx, &d](int field, int label, char slot) {
-            return [&ctx, &d, field, label, slot] {
-                std::string& code = masters::lookupGlobals(ctx).W_PLAN[static_cast<std::size_t>(slot - '0')];
-                if (app::rtrim(code).empty()) {
-                    d.setLabel(label, "");
-                    return true;
-                }
-                return masters::HELPPLAN(ctx, code, masters::LookupView{&d, field, label}, '5', slot);
-            };
-        };
-        d.edit(181, "Desde :", ui::bindText(g.W_PLAN[1], kCodeWidth)).Valid(account(181, 192, '1'));
-        d.label(192, "");
-        d.edit(185, "Hasta :", ui::bindText(g.W_PLAN[2], kCodeWidth)).Valid(account(185, 193, '2'));
-        d.label(193, "");
+        addAccountRange(ctx, d, '5');
     };
     std::optional<Choice> choice = select(ctx, s);
     if (!choice) return;
+    const app::LookupGlobals& g = masters::lookupGlobals(ctx);
     choice->fromAccount = g.W_PLAN[1];
     choice->toAccount = g.W_PLAN[2];
     PANTSPLAN(ctx, *choice);
