@@ -146,12 +146,14 @@ void writeText(const FieldInfo& f, char* record, std::string_view text) {
 }
 
 void writeNum(const FieldInfo& f, char* record, const Decimal& n, const std::string& where) {
-    std::string s = formatNum(n, f.length, f.decimals);
-    if (s.empty())
+    const std::string s = n.toFixed(f.decimals);
+    if (s.size() > f.length)
         throw StoreError(ErrorKind::Overflow, "El número " + n.toString() + " no cabe en el campo " + f.name + " (" +
                                                   std::to_string(f.length) + "," + std::to_string(f.decimals) +
                                                   ") de " + where);
-    std::memcpy(record + f.offset, s.data(), f.length);
+    char* p = record + f.offset;
+    std::memset(p, ' ', f.length - s.size());
+    std::memcpy(p + (f.length - s.size()), s.data(), s.size());
 }
 
 void write(const FieldInfo& f, char* record, const Value& v, const std::string& where) {

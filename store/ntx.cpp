@@ -673,6 +673,29 @@ void NtxIndex::enter(const std::vector<Step>& path, std::uint32_t off) const {
         if (s.page == off) damaged("ciclo entre páginas");
 }
 
+// A leaf with room takes an entry in place, as the format intends: the item slot past
+// the last one in use receives it and the offset table is shifted by one. False when
+// the leaf is full (the caller splits).
+bool NtxIndex::insertInLeaf(const Step& at, const char* key, std::uint32_t recno) {
+    const int n = count(page(at.page));
+    if (n >= maxKeys_) return false;
+    Page& p = pageForWrite(at.page);
+    unsigned char* table = p.data() + 2;
+    const std::uint32_t slot = get16(table + 2 * (n + 1));
+    if (slot < 2 + 2u * (maxKeys_ + 1u) || slot + itemSize_ > kPageSize)
+        damaged("página " + std::to_string(at.page) + " con posiciones inválidas");
+    for (int i = 0; i <= n; ++i)
+        if (get16(table + 2 * i) == slot) damaged("página " + std::to_string(at.page) + " con posiciones repetidas");
+    std::memmove(table + 2 * (at.index + 1), table + 2 * at.index, 2 * std::size_t(n + 1 - at.index));
+    put16(table + 2 * at.index, slot);
+    unsigned char* it = p.data() + slot;
+    put32(it, 0);
+    put32(it + 4, recno);
+    std::memcpy(it + 8, key, keySize_);
+    put16(p.data(), static_cast<std::uint32_t>(n + 1));
+    return true;
+}
+
 void NtxIndex::insert(const char* key, std::uint32_t recno) {
     beginUpdate();
     cursor_ = {};
@@ -693,10 +716,11 @@ void NtxIndex::insert(const char* key, std::uint32_t recno) {
             if (k == 0) break;
             off = k;
         }
-        // Insert into the leaf; split upward while a page overflows.
+        if (insertInLeaf(path.back(), key, recno)) path.clear();  // taken in place: nothing to split
+        // Insert into the full leaf; split upward while a page overflows.
         std::vector<char> upKey(key, key + keySize_);
         std::uint32_t upRec = recno, upRight = 0;
-        for (int level = static_cast<int>(path.size()) - 1;; --level) {
+        for (int level = static_cast<int>(path.size()) - 1; level >= 0; --level) {
             Node node = decode(path[level].page);
             int at = path[level].index;
             bool leaf = node.leaf();

@@ -117,6 +117,7 @@ private:
     void freePage(std::uint32_t off);
     Node decode(std::uint32_t off);
     void encode(std::uint32_t off, const Node& node);
+    bool insertInLeaf(const Step& at, const char* key, std::uint32_t recno);
     int count(const Page& p) const;
     const unsigned char* item(const Page& p, int i) const;
     std::uint32_t kid(const Page& p, int i) const;

@@ -314,3 +314,56 @@ TEST(Ntx, BuiltIndexesPassTheCheckForEveryCountOfEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry goes into a leaf with room in place, into the item slot past the last one in
+// use. A leaf whose spare slot is outside the page or shared with an item in use is
+// refused as damaged, and the file is left as it was.
+TEST(Ntx, AnInsertIntoALeafWithASpoiledSpareSlotIsRefused) {
+    TempDir dir;
+    std::vector<char> keys;
+    std::vector<std::uint32_t> recs;
+    for (std::uint32_t r = 1; r <= 3; ++r) {
+        std::string k = keyFor(static_cast<int>(r), 10);
+        keys.insert(keys.end(), k.begin(), k.end());
+        recs.push_back(r);
+    }
+    NtxIndex::build(dir.file("g.ntx"), "cuenta", "", 10, 0, keys, recs);
+    const auto good = readBytes(dir.file("g.ntx"));
+    const std::uint32_t root = good[4] | good[5] << 8 | good[6] << 16;
+    ASSERT_EQ(good[root] | good[root + 1] << 8, 3);  // one leaf of three entries
+    struct Case {
+        const char* name;
+        std::uint16_t spare;  // the offset of item 4, the leaf's spare slot
+    } cases[] = {{"shared", static_cast<std::uint16_t>(good[root + 2] | good[root + 3] << 8)}, {"outside", 1020}};
+    for (const Case& c : cases) {
+        auto bytes = good;
+        bytes[root + 2 + 2 * 4] = static_cast<unsigned char>(c.spare & 0xFF);
+        bytes[root + 2 + 2 * 4 + 1] = static_cast<unsigned char>(c.spare >> 8);
+        const std::string path = dir.file(std::string(c.name) + ".ntx");
+        writeBytes(path, bytes);
+        {
+            NtxIndex ix(path, false);
+            const std::string k = keyFor(2, 10);
+            try {
+                ix.insert(k.data(), 9);
+                ADD_FAILURE() << c.name << " inserted";
+            } catch (const StoreError& e) {
+                EXPECT_EQ(e.kind(), ErrorKind::Damaged) << c.name;
+            }
+        }
+        EXPECT_EQ(readBytes(path), bytes) << c.name;
+    }
+    // The sound file takes the entry between its equals, by record number.
+    NtxIndex ix(dir.file("g.ntx"), false);
+    const std::string k = keyFor(2, 10);
+    ix.insert(k.data(), 1);
+    std::set<Entry> model;
+    for (std::uint32_t r = 1; r <= 3; ++r) model.insert({keyFor(static_cast<int>(r), 10), r});
+    model.insert({k, 1});
+    expectSame(ix, model);
+    ix.verify();
+}
+
+}  // namespace
