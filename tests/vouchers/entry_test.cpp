@@ -108,6 +108,18 @@ TEST_F(VoucherScreen, KeepingTheProposalStoresItAsTheCounter) {
     EXPECT_FALSE(ctx().voucher.WDATO);
 }
 
+// Finishing goes back to the selection state with the next number proposed, an empty
+// browse and totals 0.
+TEST_F(VoucherScreen, FinishingVoucherFifteenProposesSixteen) {
+    setCounter("05", 14);
+    play({"choose \"05 DIARIO\" in 179", kDate, "focus 179", "press 175", "expect 177 holds 15", "press 240",
+          "expect nomessage", "expect 177 holds 16", "expect records 181 0", "expect 171 holds \"\"",
+          "expect 175 visible", "expect 240 hidden", "expect 179 enabled", "expect 178 holds 15/01/2026", "close"});
+    EXPECT_EQ(counter("05"), 15);
+    EXPECT_EQ(ctx().voucher.NCOMP, 16);
+    EXPECT_TRUE(ctx().voucher.WDATO);
+}
+
 TEST_F(VoucherScreen, ATypedExistingNumberLoadsItsLinesAndKeepsTheCounter) {
     setCounter("05", 15);
     voucher("05", 7, "118.00", "118.00");
