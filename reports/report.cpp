@@ -52,8 +52,27 @@ void WorkRows::copy(int f, const store::FieldInfo& in, const char* record) {
 }
 
 void WorkRows::add() {
-    if (file_.append(record_.data()) == 0)
-        throw store::StoreError(store::ErrorKind::Io, "No se pudo agregar una fila a " + file_.path());
+    pending_.insert(pending_.end(), record_.begin(), record_.end());
+    if (pending_.size() >= 256 * record_.size()) flush();
+}
+
+void WorkRows::flush() {
+    if (pending_.empty()) return;
+    const auto n = static_cast<std::uint32_t>(pending_.size() / record_.size());
+    std::vector<char> block;
+    block.swap(pending_);  // a failed block is not written twice
+    const std::uint32_t first = file_.appendMany(block.data(), n);
+    block.clear();
+    pending_.swap(block);  // the buffer is kept for the next block
+    if (first == 0) throw store::StoreError(store::ErrorKind::Io, "No se pudo agregar una fila a " + file_.path());
+}
+
+WorkRows::~WorkRows() {
+    try {
+        flush();
+    } catch (...) {
+        // the computation that added the rows has failed already, or reads count() first
+    }
 }
 
 // ---- Run

@@ -69,13 +69,20 @@ public:
     void copy(int f, const store::WorkArea& source, store::Field from);
     // The same from a record buffer of another table whose field `from` describes.
     void copy(int f, const store::FieldInfo& from, const char* record);
-    // Appends the row.
+    // Appends the row. Rows are written to the file in blocks: all of them are in once
+    // count() or flush() returns.
     void add();
-    std::uint32_t count() { return file_.recordCount(); }
+    void flush();
+    std::uint32_t count() {
+        flush();
+        return file_.recordCount();
+    }
+    ~WorkRows();
 
 private:
     store::DbfFile file_;
     std::vector<char> record_;
+    std::vector<char> pending_;  // rows added and not yet written
 };
 
 // ---- one run of a report

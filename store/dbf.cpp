@@ -514,6 +514,49 @@ std::uint32_t DbfFile::append(const char* buf, bool lockNew) {
     return recno;
 }
 
+std::uint32_t DbfFile::appendMany(const char* records, std::uint32_t n) {
+    if (n == 0) return count_ + 1;
+    if (shared()) {
+        std::uint32_t first = 0;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::uint32_t r = append(records + static_cast<std::size_t>(i) * recordLength_, false);
+            if (r == 0) return 0;
+            if (i == 0) first = r;
+        }
+        return first;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(n) * recordLength_;
+    std::vector<char> out(bytes + 1);
+    std::memcpy(out.data(), records, bytes);
+    out[bytes] = 0x1A;
+    const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(count_) * recordLength_;
+    bool ok = writeAll(fd_, out.data(), out.size(), at);
+    if (ok) {
+        try {
+            writeCount(count_ + n);
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        int err = errno;
+        // Leave the file as it was: drop the partial records, keep the end marker and the count.
+        if (truncateTo(fd_, at)) {
+            char eof = 0x1A;
+            writeAll(fd_, &eof, 1, at);
+        }
+        unsigned char c[4];
+        put32(c, count_);
+        writeAll(fd_, c, 4, 4);
+        errno = err;
+        ioError("No se pudo agregar un registro a");
+    }
+    const std::uint32_t first = count_ + 1;
+    count_ += n;
+    modified_ = true;
+    return first;
+}
+
 void DbfFile::truncate(std::uint32_t n) {
     unmap();  // what lay past the new end must not be read through the map
     off_t end = static_cast<off_t>(headerLength_) + static_cast<off_t>(n) * recordLength_;

@@ -88,6 +88,11 @@ public:
     // the file lock); nothing is written then. With lockNew the record is left locked.
     std::uint32_t append(const char* buf);
     std::uint32_t append(const char* buf, bool lockNew);
+    // Appends n records laid end to end, as many appends would, and returns the number of
+    // the first; held exclusively they go in one write and the count once (a failure
+    // leaves the file as it was). 0 as append() when a shared table's header lock could
+    // not be had (the records before that one are in).
+    std::uint32_t appendMany(const char* records, std::uint32_t n);
     // Keeps the first n records (exclusive use only).
     void truncate(std::uint32_t n);
     // Keeps only the listed records, in that order (exclusive use only). The result

@@ -118,18 +118,27 @@ std::string Decimal::toFixed(int decimals) const {
     if (decimals < scale_) u = divRound(u, pow10(scale_ - decimals));
     else u *= pow10(decimals - scale_);
     bool neg = u < 0;
-    if (neg) u = -u;
-    std::string digits;
+    unsigned __int128 v = neg ? -static_cast<unsigned __int128>(u) : static_cast<unsigned __int128>(u);
+    // Written from the last digit backwards, in 64 bits once the number fits (the usual
+    // case: every amount of the tables), with at least one digit before the point.
+    char buf[96];
+    char* p = buf + sizeof buf;
+    int written = 0;
     do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(u % 10)));
-        u /= 10;
-    } while (u > 0);
-    if (decimals > 0) {
-        while (static_cast<int>(digits.size()) <= decimals) digits.insert(digits.begin(), '0');
-        digits.insert(digits.end() - decimals, '.');
-    }
-    if (neg) digits.insert(digits.begin(), '-');
-    return digits;
+        unsigned digit;
+        if (v <= UINT64_MAX) {
+            const std::uint64_t w = static_cast<std::uint64_t>(v);
+            digit = static_cast<unsigned>(w % 10);
+            v = w / 10;
+        } else {
+            digit = static_cast<unsigned>(v % 10);
+            v /= 10;
+        }
+        *--p = static_cast<char>('0' + digit);
+        if (++written == decimals) *--p = '.';
+    } while (v > 0 || written <= decimals);
+    if (neg) *--p = '-';
+    return std::string(p, buf + sizeof buf);
 }
 
 std::string Decimal::toString() const {

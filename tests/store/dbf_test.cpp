@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "helpers.h"
+#include "store/error.h"
+#include "store/faults.h"
 #include "store/store.h"
 
 using namespace store;
@@ -287,3 +289,44 @@ TEST(DbfFile, CreateRefusesBadFieldLists) {
 }
 
 }  // namespace
+
+// Many records appended at once, as the reports write their work tables: each where its
+// own append would have put it, the end marker after the last; a write that fails leaves
+// the file byte for byte as it was; shared, the records go one by one under the header lock.
+TEST(DbfFile, AppendsManyRecordsAtOnceOrNone) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("filas.dbf");
+    store::DbfFile::create(path, {{"CODIGO", store::Type::Char, 3, 0}, {"MONTO", store::Type::Num, 6, 1}});
+    auto rows = [](const std::vector<std::string>& texts) {
+        std::string out;
+        for (const std::string& t : texts) out += " " + t;  // the deletion flag, then the fields
+        return out;
+    };
+    {
+        store::DbfFile f(path, store::OpenMode::Exclusive);
+        const std::string first = rows({"A01 123.4", "B02  -5.0"});
+        EXPECT_EQ(f.appendMany(first.data(), 2), 1u);
+        const std::string second = rows({"C03   0.5"});
+        EXPECT_EQ(f.appendMany(second.data(), 1), 3u);
+        EXPECT_EQ(f.recordCount(), 3u);
+        store::faults::arm(store::faults::Call::Write, 1, store::faults::Failure::ShortWrite);
+        const std::vector<unsigned char> before = testing_support::readBytes(path);
+        const std::string third = rows({"D04   1.0", "E05   2.0"});
+        EXPECT_THROW(f.appendMany(third.data(), 2), store::StoreError);
+        store::faults::disarm();
+        EXPECT_EQ(testing_support::readBytes(path), before);
+        EXPECT_EQ(f.recordCount(), 3u);
+    }
+    {
+        store::DbfFile f(path, store::OpenMode::Shared);
+        const std::string fourth = rows({"F06   7.0", "G07   8.0"});
+        EXPECT_EQ(f.appendMany(fourth.data(), 2), 4u);
+    }
+    store::Store s;
+    store::WorkArea* a = s.use(path, "filas", false);
+    std::vector<std::string> read;
+    for (a->goTop(); !a->eof(); a->skip()) read.push_back(a->text("CODIGO") + " " + a->num("MONTO").toFixed(1));
+    EXPECT_EQ(read, (std::vector<std::string>{"A01 123.4", "B02 -5.0", "C03 0.5", "F06 7.0", "G07 8.0"}));
+    const std::vector<unsigned char> bytes = testing_support::readBytes(path);
+    EXPECT_EQ(bytes.back(), 0x1A);
+}
