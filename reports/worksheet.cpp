@@ -5,6 +5,7 @@
 #include "app/month.h"
 #include "app/strings.h"
 #include "masters/chart.h"
+#include "reports/ledger.h"
 #include "ui/backend.h"
 
 namespace reports {
@@ -91,6 +92,16 @@ std::string chooseLayout() {
     return ui::choice("Listar", " ", {"10 Columnas", "Inv. y Balance"}) == 1 ? "ic10a" : "ic10b";
 }
 
+// Enter on a row opens the general ledger in the worksheet's currency and period: the
+// analytic ledger of a movement account alone, or the summary ledger from a class account
+// to the end of its class. A closing row, without an account, opens an empty ledger.
+void openLedger(const Run& run, store::WorkArea& work) {
+    const std::string code = app::rtrim(work.text("CUENTA"));
+    const int currency = run.choice.currency, period = run.choice.period;
+    if (run.choice.form == kRegisterLevel) PANTLM(run.ctx, code, code, currency, period);
+    else PANTLMG(run.ctx, code, code.substr(0, 2) + "99999999", currency, period);
+}
+
 Declaration makeWorksheet() {
     Declaration d;
     d.caption = "HOJA DE TRABAJO 10 COLUMNAS";
@@ -112,6 +123,7 @@ Declaration makeWorksheet() {
                  {"Ganancia F.", "GANFUN", kBalances, ui::Align::Right},
                  {"", "", "", ui::Align::Auto, [](store::WorkArea&) { return Value(std::string()); }}};
     d.templateName = "ic10b";
+    d.enter = openLedger;
     d.chooseTemplate = chooseLayout;
     d.titles = [](const Run& r) { return std::array<std::string, 3>{" ", " ", r.currencyName()}; };
     d.headerValues = [](const Run& r) {

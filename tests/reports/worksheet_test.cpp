@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-
 #include <filesystem>
 #include <sstream>
 
@@ -390,6 +389,26 @@ TEST_F(WorksheetScreens, ClassAccountsInDollarsForTheMonth) {
     EXPECT_TRUE(has(a, "HOJA DE TRABAJO 10 COLUMNAS DEL MES DE FEBRERO")) << a;
     EXPECT_TRUE(has(a, "Moneda: Dolares")) << a;
     EXPECT_TRUE(has(a, "Nivel de cuentas: 1")) << a;
+}
+
+// Enter on a movement account opens its analytic ledger in the worksheet's currency and
+// period; Escape or "Salir" comes back to the worksheet on the same row. A closing row opens
+// an empty ledger.
+TEST_F(WorksheetScreens, EnterOpensTheLedgerOfTheRowAndComesBack) {
+    play({"press 175", "key Down on 181", "key Enter on 181", "expect dialog IMPRESION",
+          "expect 172 holds \"LIBRO MAYOR SOLES AL MES DE FEBRERO\"", "expect records 181 3", "press 240",
+          "expect 172 holds \"HOJA DE TRABAJO 10 COLUMNAS SOLES\"",
+          "expect current 181 \"104101|Banco de Crédito del Perú M.N.|1,800.00|300.00|1,500.00||1,500.00||||||\"",
+          "key End on 181", "key Enter on 181", "expect records 181 0", "press 240", "expect records 181 14",
+          "press 240", "expect closed"});
+}
+
+// At the class level Enter opens the summary ledger from the class account to the end of
+// its class.
+TEST_F(WorksheetScreens, EnterOnAClassAccountOpensTheSummaryLedger) {
+    play({"press 182", "press 177", "press 179", "press 175", "key Down on 181", "key Enter on 181",
+          "expect 172 holds \"LIBRO MAYOR GENERAL DOLARES DEL MES DE FEBRERO\"", "expect records 181 2", "press 240",
+          "expect current 181 \"10|Efectivo y equivalentes de efe|200.00|75.00|125.00||125.00||||||\"", "press 240"});
 }
 
 // The Qt windows draw both selection dialogs of the balances (offscreen).
