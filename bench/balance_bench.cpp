@@ -119,11 +119,13 @@ std::string prepareSqlite() {
         for (int m = 0; m <= 13; ++m) amounts.push_back(app::monthField(prefix, app::monthCode(m)));
     for (const std::string& a : amounts) columns += ", " + a + " REAL";
     db.exec("CREATE TABLE plan (" + columns + ")");
-    db.exec("CREATE TABLE tmpbc (cuenta TEXT, nombre TEXT, bd TEXT, saldoa REAL, movd REAL, movh REAL, monto REAL,"
-            " estado TEXT)");
-    db.exec("CREATE TABLE tmpbt (cuenta TEXT, nombre TEXT, debito REAL, credito REAL, deudor REAL, acreedor REAL,"
-            " activo REAL, pasivo REAL, perdida REAL, ganancia REAL, perfun REAL, ganfun REAL, origen TEXT,"
-            " rnf TEXT)");
+    db.exec(
+        "CREATE TABLE tmpbc (cuenta TEXT, nombre TEXT, bd TEXT, saldoa REAL, movd REAL, movh REAL, monto REAL,"
+        " estado TEXT)");
+    db.exec(
+        "CREATE TABLE tmpbt (cuenta TEXT, nombre TEXT, debito REAL, credito REAL, deudor REAL, acreedor REAL,"
+        " activo REAL, pasivo REAL, perdida REAL, ganancia REAL, perfun REAL, ganfun REAL, origen TEXT,"
+        " rnf TEXT)");
     std::string marks = "?, ?, ?, ?";
     for (std::size_t i = 0; i < amounts.size(); ++i) marks += ", ?";
     Stmt ins(db, "INSERT INTO plan VALUES (" + marks + ")");
@@ -150,7 +152,8 @@ std::string trialBalanceSql() {
     const std::string ad = monthSum("DEBE", 0, kMonth - 1), ac = monthSum("HABER", 0, kMonth - 1);
     return "BEGIN; DELETE FROM tmpbc;"
            " INSERT INTO tmpbc"
-           " WITH a AS (SELECT cuenta, nombre, bd, rnf, " + d + " AS d, " + c + " AS c, " + ad + " AS ad, " + ac +
+           " WITH a AS (SELECT cuenta, nombre, bd, rnf, " +
+           d + " AS d, " + c + " AS c, " + ad + " AS ad, " + ac +
            " AS ac FROM plan WHERE cuenta >= '0' AND substr(cuenta, 1, 1) <= '9'),"
            " r AS (SELECT cuenta, nombre, bd, d AS movd, c AS movh,"
            "   CASE WHEN rnf IN ('A', 'O', 'P') THEN ad - ac ELSE ac - ad END AS saldoa,"
@@ -180,10 +183,11 @@ std::string worksheetSql(const std::string& level) {
                " END, CASE WHEN " + low + " > " + high + " THEN " + low + " - " + high + " ELSE 0 END,";
     };
     return "BEGIN; DELETE FROM tmpbt;"
-           " INSERT INTO tmpbt SELECT cuenta, CAST(substr(CAST(nombre AS BLOB), 1, 30) AS TEXT), d, c, max(d - c, 0), max(c - d, 0)," +
+           " INSERT INTO tmpbt SELECT cuenta, CAST(substr(CAST(nombre AS BLOB), 1, 30) AS TEXT), d, c, max(d - c, 0), "
+           "max(c - d, 0)," +
            pair("('A', 'P')") + pair("('R', 'N')") + pair("('R', 'F')") +
-           " '', rnf FROM (SELECT cuenta, nombre, rnf, " + d + " + " + ad + " AS d, " + c + " + " + ac + " AS c, " +
-           d + " AS md, " + c + " AS mc, " + ad + " AS ad, " + ac + " AS ac FROM plan WHERE bd = '" + level +
+           " '', rnf FROM (SELECT cuenta, nombre, rnf, " + d + " + " + ad + " AS d, " + c + " + " + ac + " AS c, " + d +
+           " AS md, " + c + " AS mc, " + ad + " AS ad, " + ac + " AS ac FROM plan WHERE bd = '" + level +
            "') WHERE NOT (md = 0 AND mc = 0 AND ad = 0 AND ac = 0) ORDER BY cuenta;"
            " DROP TABLE IF EXISTS temp.tot;"
            " CREATE TEMP TABLE tot AS SELECT sum(debito) AS debito, sum(credito) AS credito, sum(deudor) AS deudor,"
@@ -239,7 +243,8 @@ std::vector<std::string> ours(const reports::Declaration& d, const reports::Choi
     for (w->goTop(); !w->eof(); w->skip()) {
         std::string row;
         for (const std::string& f : fields) {
-            std::string v = w->info(w->field(f)).type == store::Type::Num ? w->num(f).toFixed(2) : std::string(w->text(f));
+            std::string v =
+                w->info(w->field(f)).type == store::Type::Num ? w->num(f).toFixed(2) : std::string(w->text(f));
             row += v.substr(0, v.find_last_not_of(' ') + 1) + "|";
         }
         rows.push_back(row);
@@ -247,14 +252,15 @@ std::vector<std::string> ours(const reports::Declaration& d, const reports::Choi
     return rows;
 }
 
-std::vector<std::string> theirs(const std::string& sql, const std::string& table, const std::vector<std::string>& fields,
-                                const std::vector<bool>& amount) {
+std::vector<std::string> theirs(const std::string& sql, const std::string& table,
+                                const std::vector<std::string>& fields, const std::vector<bool>& amount) {
     SqliteDb db((fs::path(g_dir) / "balance.sqlite").string());
     openSqlite(db);
     db.exec(sql);
     std::string select;
     for (std::size_t i = 0; i < fields.size(); ++i)
-        select += (i ? " || '|' || " : "") + (amount[i] ? "printf('%.2f', " + fields[i] + ")" : "rtrim(" + fields[i] + ")");
+        select +=
+            (i ? " || '|' || " : "") + (amount[i] ? "printf('%.2f', " + fields[i] + ")" : "rtrim(" + fields[i] + ")");
     Stmt q(db, "SELECT " + select + " || '|' FROM " + table + " ORDER BY rowid");
     std::vector<std::string> rows;
     while (q.step()) rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(q.get(), 0)));
@@ -271,18 +277,19 @@ bool agree() {
         std::vector<std::string> fields;
     };
     const std::vector<std::string> tb = {"CUENTA", "BD", "SALDOA", "MOVD", "MOVH", "MONTO", "ESTADO"};
-    const std::vector<std::string> bt = {"CUENTA", "NOMBRE", "DEBITO", "CREDITO", "DEUDOR", "ACREEDOR", "ACTIVO",
-                                         "PASIVO", "PERDIDA", "GANANCIA", "PERFUN", "GANFUN", "RNF"};
+    const std::vector<std::string> bt = {"CUENTA", "NOMBRE",  "DEBITO",   "CREDITO", "DEUDOR", "ACREEDOR", "ACTIVO",
+                                         "PASIVO", "PERDIDA", "GANANCIA", "PERFUN",  "GANFUN", "RNF"};
     const std::vector<Table> tables = {
         {"trial balance", reports::trialBalance(), everyAccount(), trialBalanceSql(), "tmpbc", tb},
-        {"worksheet, movement level", reports::worksheet(), worksheetChoice(reports::kRegisterLevel),
-         worksheetSql("3"), "tmpbt", bt},
+        {"worksheet, movement level", reports::worksheet(), worksheetChoice(reports::kRegisterLevel), worksheetSql("3"),
+         "tmpbt", bt},
         {"worksheet, class level", reports::worksheet(), worksheetChoice(reports::kBalanceLevel), worksheetSql("1"),
          "tmpbt", bt}};
     bool ok = true;
     for (const Table& t : tables) {
         std::vector<bool> amount;
-        for (const std::string& f : t.fields) amount.push_back(f != "CUENTA" && f != "NOMBRE" && f != "BD" && f != "ESTADO" && f != "RNF");
+        for (const std::string& f : t.fields)
+            amount.push_back(f != "CUENTA" && f != "NOMBRE" && f != "BD" && f != "ESTADO" && f != "RNF");
         const std::vector<std::string> a = ours(t.d, t.choice, t.fields), b = theirs(t.sql, t.table, t.fields, amount);
         if (a == b) {
             std::printf("check: %s, %zu rows, the same in both\n", t.name, a.size());
@@ -324,18 +331,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    add("balance/trial_balance/every_account",
+    add(
+        "balance/trial_balance/every_account",
         [](benchmark::State& st) { compute(st, reports::trialBalance(), everyAccount()); }, true);
-    add("balance/worksheet/movement_level",
+    add(
+        "balance/worksheet/movement_level",
         [](benchmark::State& st) { compute(st, reports::worksheet(), worksheetChoice(reports::kRegisterLevel)); },
         true);
-    add("balance/worksheet/class_level",
+    add(
+        "balance/worksheet/class_level",
         [](benchmark::State& st) { compute(st, reports::worksheet(), worksheetChoice(reports::kBalanceLevel)); }, true);
-    add("sqlite/balance/trial_balance/every_account",
+    add(
+        "sqlite/balance/trial_balance/every_account",
         [](benchmark::State& st) { sqlite(st, trialBalanceSql(), "tmpbc"); }, true);
-    add("sqlite/balance/worksheet/movement_level",
-        [](benchmark::State& st) { sqlite(st, worksheetSql("3"), "tmpbt"); }, true);
-    add("sqlite/balance/worksheet/class_level", [](benchmark::State& st) { sqlite(st, worksheetSql("1"), "tmpbt"); },
+    add(
+        "sqlite/balance/worksheet/movement_level", [](benchmark::State& st) { sqlite(st, worksheetSql("3"), "tmpbt"); },
+        true);
+    add(
+        "sqlite/balance/worksheet/class_level", [](benchmark::State& st) { sqlite(st, worksheetSql("1"), "tmpbt"); },
         true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -26,12 +26,22 @@ std::string kindOf(const std::string& code) {
 // The account type of the generated accounts, by their class.
 std::string typeOf(const std::string& code) {
     switch (code[0]) {
-        case '0': return "O";
-        case '1': case '2': case '3': return "A";
-        case '4': case '5': return "P";
-        case '6': return "N";
-        case '7': case '8': return "R";
-        default: return "F";
+        case '0':
+            return "O";
+        case '1':
+        case '2':
+        case '3':
+            return "A";
+        case '4':
+        case '5':
+            return "P";
+        case '6':
+            return "N";
+        case '7':
+        case '8':
+            return "R";
+        default:
+            return "F";
     }
 }
 
