@@ -1,10 +1,9 @@
-// The globals of the voucher screen: the voucher on screen (number, date,
-// description, totals), the state of the screen, the rates proposed for new
-// lines and the document data carried from one line to the next and edited by
-// the document dialogs. The line dialog, the purchase and sale assistant and
-// the voucher printing read and change them. (The origin list ARRTO and its
-// choice CTO are globals of the context itself; the document dates
-// WFECHAD/WFECHAV and the payment method W_MPAGO are the lookup globals'.)
+// The globals of the voucher screen: the voucher on screen (number, date, description, totals), the
+// state of the screen, the rates proposed for new lines and the document data carried from one line
+// to the next and edited by the document dialogs. The line dialog, the purchase and sale assistant
+// and the voucher printing read and change them. (The origin list ARRTO and its choice CTO are
+// globals of the context itself; the document dates WFECHAD/WFECHAV and the payment method W_MPAGO
+// are the lookup globals'.)
 #pragma once
 
 #include <array>

@@ -38,8 +38,7 @@ std::string amountPicture(const app::Context& ctx) {
     return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
 }
 
-// The lookups leave the counterparty table current; the caller's table is made
-// current again.
+// The lookups leave the counterparty table current; the caller's table is made current again.
 class KeepCurrent {
 public:
     explicit KeepCurrent(store::Store& s) : store_(s) {
@@ -83,8 +82,7 @@ struct Document {
     }
 };
 
-// The business name of a counterparty, for the name label 202 (blank when it is
-// not found).
+// The business name of a counterparty, for the name label 202 (blank when it is not found).
 std::string counterpartyName(app::Context& ctx, const std::string& rut) {
     if (blank(rut) || !ctx.store.find("pc")) return {};
     return ctx.store.in("pc", [&](WorkArea& pc) -> std::string {
@@ -106,8 +104,8 @@ bool counterpartyGiven(ui::Dialog& d, bool required, const std::string& rut, con
     return false;
 }
 
-// The counterparty field 116 with its name in 202: blank (refused on a document
-// account) or a counterparty the lookup accepts, "*" adding a new one.
+// The counterparty field 116 with its name in 202: blank (refused on a document account) or a
+// counterparty the lookup accepts, "*" adding a new one.
 void counterpartyField(app::Context& ctx, ui::Dialog& d, std::string& rut, bool required) {
     d.edit(116, "Código:", ui::bindText(rut, 11)).Valid([&ctx, &d, &rut, required] {
         if (blank(rut)) {
@@ -129,8 +127,7 @@ void documentTypeField(app::Context& ctx, ui::Dialog& d, int id, const std::stri
     });
 }
 
-// Accept 175 and cancel 176; accept closes only when `check` holds (it tells
-// why not).
+// Accept 175 and cancel 176; accept closes only when `check` holds (it tells why not).
 void acceptCancel(ui::Dialog& d, bool& accepted, std::function<bool()> check) {
     d.button(175, "OK", [&d, &accepted, check = std::move(check)] {
         if (!check()) return;
@@ -141,8 +138,8 @@ void acceptCancel(ui::Dialog& d, bool& accepted, std::function<bool()> check) {
     d.at(176).cancel = true;
 }
 
-// The open work table tmpldg of the picker, emptied; nullptr (said) when
-// another session of the program holds it.
+// The open work table tmpldg of the picker, emptied; nullptr (said) when another session of the
+// program holds it.
 WorkArea* openPickerTable(app::Context& ctx) {
     const std::string path = app::host(app::inFolder(ctx.TMPRUTA, "tmpldg"));
     WorkArea* t = nullptr;
@@ -234,8 +231,7 @@ bool PDP(app::Context& ctx, const std::string& cuenta) {
     std::optional<std::string> rut = DRUT(ctx);
     if (!rut) return false;
 
-    // Each line of the counterparty's open documents on the account, in the
-    // order's key order.
+    // Each line of the counterparty's open documents on the account, in the order's key order.
     const std::string account = padded(cuenta, 10), who = padded(*rut, 11);
     ctx.store.in("vou", [&](WorkArea& vou) {
         KeepCursor keep(vou);
@@ -389,8 +385,8 @@ bool PDL(app::Context& ctx, char kind, const std::string& tl, const std::string&
     g.CRIGV = rigv;
     g.CTL = books[static_cast<std::size_t>(book >= 1 && book <= 5 ? book - 1 : 0)].substr(0, 1);
 
-    // A document of this account, counterparty and number already in a book is
-    // warned about; the line being edited is not a duplicate of itself.
+    // A document of this account, counterparty and number already in a book is warned about; the
+    // line being edited is not a duplicate of itself.
     const DocumentKey key{cuenta, v.rut, v.doc, v.numero};
     const std::string from = key.text();
     bool duplicate = false;

@@ -161,15 +161,13 @@ platform::Result<int> reserveNumber(app::Context& ctx, const std::string& origin
         to.setOrder(1);
         if (blank(origin) || !to.seek(Value(origin), false))
             return Status::failure("El origen " + shown + " no existe: no se tomó un número de voucher.");
-        // The screen's waiting form: the user may stop waiting for another
-        // workstation.
+        // The screen's waiting form: the user may stop waiting for another workstation.
         if (!store::REC_LOCK(ctx.store))
             return Status::failure("No se pudo bloquear el origen " + shown +
                                    ": no se tomó un número de voucher. Intente nuevamente.");
         keep.wrote(to.recno());
-        // Under the lock the counter is the one every workstation sees. A number
-        // above it that already has lines (typed by someone) is passed over, never
-        // joined.
+        // Under the lock the counter is the one every workstation sees. A number above it that
+        // already has lines (typed by someone) is passed over, never joined.
         int number = static_cast<int>(to.num(field).toInt()) + 1;
         while (number <= kLastVoucherNumber && voucherHasLines(ctx, voucherKey(ctx.W_MMES, origin, number))) ++number;
         if (number > kLastVoucherNumber) {
@@ -191,12 +189,14 @@ platform::Result<int> reserveNumber(app::Context& ctx, const std::string& origin
 
 void P_VOU(app::Context& ctx) {
     app::VoucherGlobals& g = ctx.voucher;
+    // The screen's globals start afresh (the rates of today are proposed by the selection state
+    // below), and so do the document dates and payment method the lookups share with it.
     g = app::VoucherGlobals{};
     g.CFECHA = app::today();
-    TCAMBIO(ctx, g.CFECHA);
+    ctx.lookups.WFECHAD = ctx.lookups.WFECHAV = app::today();
+    ctx.lookups.W_MPAGO = std::string(3, ' ');
 
-    // The origin list, the first origin preselected ("Sin Datos" when there is
-    // none).
+    // The origin list, the first origin preselected ("Sin Datos" when there is none).
     WorkArea& to = ctx.store.area("to");
     to.clearScopes();
     to.setOrder(1);
@@ -256,9 +256,8 @@ void P_VOU(app::Context& ctx) {
     auto keyOnScreen = [&] { return voucherKey(ctx.W_MMES, chosenOrigin(ctx), g.NCOMP); };
     auto originChosen = [&] { return !blank(chosenOrigin(ctx)); };
 
-    // HABILITAR: the selection state (origin, number and date open) or the
-    // editing state (the lines of the voucher key). Every switch commits the open
-    // tables first.
+    // HABILITAR: the selection state (origin, number and date open) or the editing state (the lines
+    // of the voucher key). Every switch commits the open tables first.
     auto selectionState = [&] {
         ctx.store.commitAll();
         restrictTo(vou, kNoVoucher);
@@ -301,8 +300,7 @@ void P_VOU(app::Context& ctx) {
         redisplay();
         d.focus(181);
     };
-    // The totals of what is stored now: another workstation may have changed the
-    // lines.
+    // The totals of what is stored now: another workstation may have changed the lines.
     auto storedBalance = [&] {
         VoucherTotals t = voucherTotals(ctx, keyOnScreen());
         setTotals(g, t);
@@ -337,8 +335,7 @@ void P_VOU(app::Context& ctx) {
     d.display(174, "Haber", total(g.VHABD), amounts).Row(1).Group("Totales Dólares");
     d.display(182, "Saldo", total(g.VSALD), amounts).Row(1).Group("Totales Dólares");
     d.browse(181, browse).Row(2).When([&] { return !g.WDATO; });
-    // The voucher printing is not part of this program yet: its button stays
-    // disabled.
+    // The voucher printing is not part of this program yet: its button stays disabled.
     d.button(210, "Impr.").Row(3).Hidden().When([] { return false; });
     d.button(240, "Salir",
              [&] {
@@ -353,8 +350,8 @@ void P_VOU(app::Context& ctx) {
              })
         .Row(3)
         .Hidden();
-    // The purchase and sale assistant is not part of this program yet: shown for
-    // its origins, disabled.
+    // The purchase and sale assistant is not part of this program yet: shown for its origins,
+    // disabled.
     d.button(185, "Mago").Row(3).Hidden().When([] { return false; });
     d.button(175, "OK", editingState).Row(3).When([&] {
         return g.WDATO && originChosen() && g.NCOMP > 0 && dateFits(ctx, g.CFECHA);
@@ -362,8 +359,8 @@ void P_VOU(app::Context& ctx) {
     d.button(176, "Cancela").Row(3);
     d.at(176).cancel = true;
 
-    // The line dialog is not part of this program yet: Enter, Insert, Delete and
-    // the double click do nothing; End closes the screen.
+    // The line dialog is not part of this program yet: Enter, Insert, Delete and the double click
+    // do nothing; End closes the screen.
     browse->onKey = [&](ui::Key k, char32_t) {
         if (k == ui::Key::End) {
             d.close();
@@ -371,8 +368,7 @@ void P_VOU(app::Context& ctx) {
         }
         return k == ui::Key::Enter || k == ui::Key::Insert || k == ui::Key::Delete || k == ui::Key::DoubleClick;
     };
-    // Leaving an unbalanced voucher through the close control or End is asked
-    // first.
+    // Leaving an unbalanced voucher through the close control or End is asked first.
     d.canClose = [&] {
         if (g.WDATO || storedBalance()) return true;
         return ui::yesNo(unbalanced + ".\n¿ Desea salir de todos modos ?", "Alerta", false);

@@ -1,8 +1,7 @@
-// The document dialogs of a voucher line through the script backend, on a
-// company made from the template set: the document dialog and its required
-// counterparty, the counterparty prompt, the cancellation picker over the open
-// documents, and the book data dialog with its labels and enabled fields by
-// book kind and book type and its duplicate check.
+// The document dialogs of a voucher line through the script backend, on a company made from the
+// template set: the document dialog and its required counterparty, the counterparty prompt, the
+// cancellation picker over the open documents, and the book data dialog with its labels and enabled
+// fields by book kind and book type and its duplicate check.
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -57,8 +56,8 @@ protected:
                        .numero = numero,
                        .glosa = glosa});
     }
-    // An invoice of 1,180.00 on payables account 421201 and its partial payment of 500.00,
-    // with their document and due dates.
+    // An invoice of 1,180.00 on payables account 421201 and its partial payment of 500.00, with
+    // their document and due dates.
     void invoiceAndPayment() {
         for (std::uint32_t r : {payable("01", 1, "0", "1180.00", "F001-00001234", "FACTURA"),
                                 payable("03", 1, "500.00", "0", "F001-00001234", "PAGO")})
@@ -267,8 +266,7 @@ TEST_F(DocumentDialogs, ADocumentAlreadyInABookIsWarnedAboutButTheEditedLineIsNo
                       "answer OK", "expect closed"},
                      [&] { return vouchers::PDL(ctx(), 'C', "C", "401111"); }));
     EXPECT_EQ(g().CTL, "C");
-    // the booked line itself, being edited, is no duplicate, wherever the browse
-    // stands
+    // the booked line itself, being edited, is no duplicate, wherever the browse stands
     ctx().store.area("vou").goTop();
     EXPECT_TRUE(play({"press 175", "expect nomessage", "expect closed"},
                      [&] { return vouchers::PDL(ctx(), 'C', "C", "401111", booked); }));

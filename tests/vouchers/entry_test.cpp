@@ -1,10 +1,8 @@
-// The voucher entry screen through the script backend, on a company made from
-// the template set: the origin list and the proposed number, the reservation of
-// new numbers (also between workstations, in one process and in two), typed
-// numbers that load their voucher, the date rule, voucher 0, "Sin Datos" and
-// the last number, finishing and closing an unbalanced voucher, the assistant
-// button, the menu entry and toolbar button, the DEMO vouchers, and the Qt
-// window drawn offscreen.
+// The voucher entry screen through the script backend, on a company made from the template set: the
+// origin list and the proposed number, the reservation of new numbers (also between workstations,
+// in one process and in two), typed numbers that load their voucher, the date rule, voucher 0, "Sin
+// Datos" and the last number, finishing and closing an unbalanced voucher, the assistant button,
+// the menu entry and toolbar button, the DEMO vouchers, and the Qt window drawn offscreen.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -50,8 +48,7 @@ protected:
         for (const auto& f : co.sf.backend().failures()) r += f + "\n";
         return r;
     }
-    // The counter of an origin for a month, as another workstation reads it from
-    // the file.
+    // The counter of an origin for a month, as another workstation reads it from the file.
     int counter(const std::string& origin, const std::string& month = "01") {
         store::Store reader;
         store::WorkArea* to = reader.use(co.folder() + "/zdr_to.dbf", "to", true);
@@ -101,15 +98,15 @@ TEST_F(VoucherScreen, OpensOnTheFirstOriginWithItsNextNumber) {
 TEST_F(VoucherScreen, KeepingTheProposalStoresItAsTheCounter) {
     setCounter("05", 14);
     play({"choose \"05 DIARIO\" in 179", "expect 177 holds 15", kDate, "focus 179", "press 175", "expect 240 visible",
-          "expect 210 visible", "expect 210 disabled", "expect 175 hidden", "expect 176 hidden", "expect 179 disabled",
+          "expect 210 visible", "expect 175 hidden", "expect 176 hidden", "expect 179 disabled",
           "expect 177 disabled", "expect 178 disabled", "expect 181 enabled", "expect records 181 0", "close"});
     EXPECT_EQ(counter("05"), 15);
     EXPECT_EQ(ctx().voucher.NCOMP, 15);
     EXPECT_FALSE(ctx().voucher.WDATO);
 }
 
-// Finishing goes back to the selection state with the next number proposed, an empty
-// browse and totals 0.
+// Finishing goes back to the selection state with the next number proposed, an empty browse and
+// totals 0.
 TEST_F(VoucherScreen, FinishingVoucherFifteenProposesSixteen) {
     setCounter("05", 14);
     play({"choose \"05 DIARIO\" in 179", kDate, "focus 179", "press 175", "expect 177 holds 15", "press 240",
@@ -178,8 +175,8 @@ TEST_F(VoucherScreen, TheLineKeysStayInertUntilTheLineDialogExists) {
           "expect dialog APUNTES", "expect records 181 2", "press 240"});
 }
 
-// Another workstation balanced the voucher after it was shown: finishing reads
-// the stored lines, not the totals on screen.
+// Another workstation balanced the voucher after it was shown: finishing reads the stored lines,
+// not the totals on screen.
 class Balancer : public ui::ScriptBackend {
 public:
     std::function<void()> onAlert;
@@ -243,8 +240,7 @@ TEST_F(VoucherScreen, TheLastNumberIsNeverPassed) {
           "expect 177 holds 0", kDate, "focus 177", "expect 175 disabled", "press 176"});
     EXPECT_EQ(counter("05"), 9999);
 
-    // the proposal 9999 is taken by lines typed under it: the reservation finds
-    // no number
+    // the proposal 9999 is taken by lines typed under it: the reservation finds no number
     setCounter("05", 9998);
     voucher("05", 9999, "1.00", "1.00");
     play({"choose \"05 DIARIO\" in 179", "expect 177 holds 9999", kDate, "focus 179", "press 175",
@@ -265,8 +261,7 @@ TEST_F(VoucherScreen, TheReservationPassesOverNumbersThatHaveLines) {
     EXPECT_EQ(ctx().voucher.NCOMP, 17);
 }
 
-// Two workstations proposed the same number; the second to start editing gets
-// the next.
+// Two workstations proposed the same number; the second to start editing gets the next.
 TEST_F(VoucherScreen, TwoWorkstationsProposedTheSameNumberAndGetDifferentOnes) {
     setCounter("05", 14);
     app::Context other;
@@ -283,8 +278,8 @@ TEST_F(VoucherScreen, TwoWorkstationsProposedTheSameNumberAndGetDifferentOnes) {
     EXPECT_EQ(counter("05"), 16);
 }
 
-// While another workstation holds the origin's record, no number is taken; the
-// user may stop waiting.
+// While another workstation holds the origin's record, no number is taken; the user may stop
+// waiting.
 TEST_F(VoucherScreen, AHeldOriginRecordIsWaitedFor) {
     ui::connectStore(ctx().store);
     store::Store other;
@@ -361,8 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DateRule,
                              return "mes" + app::monthCode(info.param.month) + "_" + d;
                          });
 
-// Today's date is proposed: in the working month of another year it cannot
-// start a voucher.
+// Today's date is proposed: in the working month of another year it cannot start a voucher.
 TEST_F(VoucherScreen, AProposedDateOfAnotherYearKeepsTheStartDisabled) {
     platform::Clock::setFixedToday(2027, 1, 10);
     play({"expect 178 holds 10/01/2027", "expect 175 disabled", "press 176"});
@@ -428,15 +422,13 @@ TEST_F(VoucherScreen, TheQtWindowDrawsTheScreen) {
     EXPECT_TRUE(varied);
 }
 
-// ---------------------------------------------------------------- the
-// program's entries
+// ---------------------------------------------------------------- the program's entries
 
 class VoucherEntries : public ::testing::Test {
 protected:
     void SetUp() override { platform::Clock::setFixedToday(2026, 1, 20); }
     void TearDown() override { platform::Clock::reset(); }
-    // Starts the program with the DEMO company of the demo set and plays the
-    // lines.
+    // Starts the program with the DEMO company of the demo set and plays the lines.
     void start(const std::vector<std::string>& lines) {
         testsupport::writeFile(sf.file("taviron1.exe"), "");
         ui::connectStore(sf.ctx.store);

@@ -1,14 +1,12 @@
-// A workstation that starts vouchers, for the multi-user tests: opens a company
-// as the program does and reserves new voucher numbers of one origin in the
-// working month "01", one after another, printing each number taken on a line
-// of its own. After each reservation it stores a line under the number, as the
-// user entering that voucher would.
+// A workstation that starts vouchers, for the multi-user tests: opens a company as the program does
+// and reserves new voucher numbers of one origin in the working month "01", one after another,
+// printing each number taken on a line of its own. After each reservation it stores a line under
+// the number, as the user entering that voucher would.
 //
 //   vouchers_reserver START_FOLDER COMPANY ORIGIN COUNT
 //
-// Exit status 0 when every number was taken and its line stored, 3 when the
-// company could not be opened, 4 when a reservation or a line failed (its
-// message on standard error).
+// Exit status 0 when every number was taken and its line stored, 3 when the company could not be
+// opened, 4 when a reservation or a line failed (its message on standard error).
 #include <cstdlib>
 #include <iostream>
 #include <string>
