@@ -134,6 +134,7 @@ store::Decimal TCAMBIO(app::Context& ctx, const store::Date& date) {
         g.NTC = g.MTC1 = tc.num("TV");
         g.MTC2 = tc.num("TC");
     });
+    if (ctx.store.find("vou")) ctx.store.select("vou");  // the voucher lines stay the current table
     return g.NTC;
 }
 

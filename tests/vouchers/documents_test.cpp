@@ -96,16 +96,19 @@ TEST_F(DocumentDialogs, TheDocumentDialogChangesTheCarriedDataOnlyWhenAccepted) 
 
 TEST_F(DocumentDialogs, ADocumentAccountRequiresACounterparty) {
     g().CRUT = std::string(11, ' ');
-    EXPECT_FALSE(play({"type 01 into 180", "focus 179", "press 175",
-                       "expect message \"Debe ingresar el código del proveedor / cliente: "
-                       "la cuenta 421201 se controla "
-                       "por documentos.\"",
-                       "expect dialog DATOSDOC", "expect 116 focused", "focus 119", "expect refused 116", "press 176",
-                       "expect closed"},
+    const std::string required =
+        "expect message \"Debe ingresar el código del proveedor / cliente: la cuenta 421201 se controla por "
+        "documentos.\"";
+    EXPECT_FALSE(play({"type 01 into 180", "focus 179", "press 175", required, "expect dialog DATOSDOC",
+                       "expect 116 focused", "focus 119", "expect refused 116", "press 176", "expect closed"},
                       [&] { return vouchers::PDD(ctx(), "421201"); }));
+    EXPECT_FALSE(play({"type 01 into 180", "focus 118", "press 175", required, "expect dialog DATOSLIBRO",
+                       "press 176", "expect closed"},
+                      [&] { return vouchers::PDL(ctx(), 'C', " ", "421201"); }));
     // an account without document control takes a blank counterparty
     EXPECT_TRUE(play({"type 01 into 180", "focus 179", "press 175", "expect nomessage", "expect closed"},
                      [&] { return vouchers::PDD(ctx(), "6011"); }));
+    EXPECT_EQ(g().CRUT, std::string(11, ' '));
 }
 
 TEST_F(DocumentDialogs, ABankAccountProposesTheVoucherDate) {
@@ -134,10 +137,8 @@ TEST_F(DocumentDialogs, ThePickerListsTheInvoiceAndItsPaymentAsTwoRows) {
     EXPECT_TRUE(play({"expect dialog DATORUT", "type " + std::string(kSupplier) + " into 116", "press 175",
                       "expect dialog CANCELA", "expect caption \"CANCELACION DE DOCUMENTOS\"",
                       "expect 202 holds \"CONTRAPARTE 20509876542\"", "expect records 181 2",
-                      "expect row 1 of 181 "
-                      "\"01|04/02/2026|01|F001-00001234|-1,180.00|S|05/01/2026\"",
-                      "expect row 2 of 181 "
-                      "\"01|04/02/2026|01|F001-00001234|500.00|S|05/01/2026\"",
+                      "expect row 1 of 181 \"01|04/02/2026|01|F001-00001234|-1,180.00|S|05/01/2026\"",
+                      "expect row 2 of 181 \"01|04/02/2026|01|F001-00001234|500.00|S|05/01/2026\"",
                       "key Down on 181", "key Enter on 181", "expect closed"},
                      [&] { return vouchers::PDP(ctx(), "421201"); }));
     EXPECT_EQ(g().CDOC, "01");

@@ -122,8 +122,7 @@ TEST_F(VoucherScreen, ATypedExistingNumberLoadsItsLinesAndKeepsTheCounter) {
     voucher("05", 7, "118.00", "118.00");
     play({"choose \"05 DIARIO\" in 179", "type 7 into 177", "focus 178", "expect 178 holds 15/01/2026",
           "expect records 181 2",
-          "expect row 1 of 181 \"6011|Mercaderías "
-          "manufacturadas|118.00||S|3.500|33.71||||||COMPRA 7\"",
+          "expect row 1 of 181 \"6011|Mercaderías manufacturadas|118.00||S|3.500|33.71||||||COMPRA 7\"",
           "expect 171 holds 118.00", "expect 172 holds 118.00", "expect 180 holds \"\"", "expect 173 holds 33.71",
           "press 175", "expect records 181 2", "expect 240 visible", "press 240", "expect nomessage",
           "expect 177 holds 16", "expect records 181 0", "expect 171 holds \"\"", "press 176"});
@@ -155,8 +154,7 @@ TEST_F(VoucherScreen, ClosingAnUnbalancedVoucherAsksAndNoKeepsTheScreen) {
     voucher("05", 1, "100.00", "90.00");
     play({"choose \"05 DIARIO\" in 179", "type 1 into 177", "focus 178", "press 175", "close",
           "expect box yesno \"Alerta\"",
-          "expect message \"El Voucher se Encuentra Descuadrado en SOLES.\\n¿ "
-          "Desea salir de todos modos ?\"",
+          "expect message \"El Voucher se Encuentra Descuadrado en SOLES.\\n¿ Desea salir de todos modos ?\"",
           "answer No", "expect dialog APUNTES", "key End on 181", "expect box yesno", "answer Yes", "expect closed"});
 }
 
@@ -234,8 +232,7 @@ TEST_F(VoucherScreen, WithoutOriginsOnlySinDatosIsOffered) {
 TEST_F(VoucherScreen, TheLastNumberIsNeverPassed) {
     setCounter("05", 9999);
     play({"choose \"05 DIARIO\" in 179",
-          "expect message \"El origen 05 ya usó el último número (9999) del mes "
-          "de ENERO. Solo puede abrir un "
+          "expect message \"El origen 05 ya usó el último número (9999) del mes de ENERO. Solo puede abrir un "
           "voucher existente escribiendo su número.\"",
           "expect 177 holds 0", kDate, "focus 177", "expect 175 disabled", "press 176"});
     EXPECT_EQ(counter("05"), 9999);
@@ -244,8 +241,7 @@ TEST_F(VoucherScreen, TheLastNumberIsNeverPassed) {
     setCounter("05", 9998);
     voucher("05", 9999, "1.00", "1.00");
     play({"choose \"05 DIARIO\" in 179", "expect 177 holds 9999", kDate, "focus 179", "press 175",
-          "expect message \"El origen 05 ya usó el último número (9999) del mes "
-          "de ENERO: no se tomó un número de "
+          "expect message \"El origen 05 ya usó el último número (9999) del mes de ENERO: no se tomó un número de "
           "voucher.\"",
           "expect 175 visible", "expect 240 hidden", "press 176"});
     EXPECT_EQ(counter("05"), 9998);
@@ -288,8 +284,7 @@ TEST_F(VoucherScreen, AHeldOriginRecordIsWaitedFor) {
     while (!to->eof() && to->text("TOV") != "05") to->skip();
     ASSERT_TRUE(to->recLock());
     co.sf.script({"choose \"05 DIARIO\" in 179", kDate, "focus 179", "press 175",
-                  "expect message \"No se pudo bloquear el origen 05: no se tomó "
-                  "un número de voucher. Intente "
+                  "expect message \"No se pudo bloquear el origen 05: no se tomó un número de voucher. Intente "
                   "nuevamente.\"",
                   "expect 175 visible", "press 176"});
     co.sf.backend().maxPauses = 3;
@@ -455,8 +450,7 @@ TEST_F(VoucherEntries, TheMenuAndTheToolbarOpenTheScreenOnTheDemoVouchers) {
            "expect 178 holds 05/01/2026",
            "expect 171 holds 1,180.00",
            "expect 172 holds 1,180.00",
-           "expect row 3 of 181 \"421201|Emitidas "
-           "M.N.||1,180.00|S|3.365|350.67|01|F001-00001234|20509876542|"
+           "expect row 3 of 181 \"421201|Emitidas M.N.||1,180.00|S|3.365|350.67|01|F001-00001234|20509876542|"
            "DISTRIBUIDORA ANDINA S.A.C.||COMPRA DE MERCADERIAS\"",
            "press 175",
            "expect 185 visible",
