@@ -83,14 +83,10 @@ Range accountsInRange(Run& run, bool opening) {
         if (opening && a.bd == "3") {
             ctx.A_DEBE = Decimal(0);
             ctx.A_HABER = Decimal(0);
-            if (run.dollars())
-                masters::CALCULOD(ctx);
-            else
-                masters::CALCULO(ctx);
-            if (ctx.A_DEBE > ctx.A_HABER)
-                a.openDebe = ctx.A_DEBE - ctx.A_HABER;
-            else
-                a.openHaber = ctx.A_HABER - ctx.A_DEBE;
+            if (run.dollars()) masters::CALCULOD(ctx);
+            else masters::CALCULO(ctx);
+            if (ctx.A_DEBE > ctx.A_HABER) a.openDebe = ctx.A_DEBE - ctx.A_HABER;
+            else a.openHaber = ctx.A_HABER - ctx.A_DEBE;
         }
         range.accounts.push_back(std::move(a));
     }
@@ -404,9 +400,7 @@ const Declaration& summaryLedger() {
     return d;
 }
 
-const Declaration& ledger(int form) {
-    return form == kLedgerSummary ? summaryLedger() : analyticLedger();
-}
+const Declaration& ledger(int form) { return form == kLedgerSummary ? summaryLedger() : analyticLedger(); }
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "fixture.h"
 
+#include <QImage>
+
 #include "app/company.h"
 #include "app/month.h"
 #include "ui/text.h"
@@ -131,6 +133,16 @@ std::vector<std::string> workTable(app::Context& ctx, const std::string& name, c
         t->setOrder(1);
     }
     return rows(*t, fields);
+}
+
+bool drawn(const std::string& png, int minWidth) {
+    QImage image(QString::fromStdString(png));
+    if (image.isNull() || image.width() <= minWidth) return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != first) return true;
+    return false;
 }
 
 }  // namespace reports_test

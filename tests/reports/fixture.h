@@ -61,4 +61,8 @@ std::vector<std::string> rows(store::WorkArea& table, const std::vector<std::str
 std::vector<std::string> workTable(app::Context& ctx, const std::string& name,
                                    const std::vector<std::string>& fields, const std::string& index = {});
 
+// True when the picture file (a `snapshot` of the Qt windows) was written and something
+// is drawn in it: it is wider than `minWidth` and not one colour.
+bool drawn(const std::string& png, int minWidth = 150);
+
 }  // namespace reports_test

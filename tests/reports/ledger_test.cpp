@@ -20,6 +20,7 @@
 #include "reports/operations.h"
 #include "support/readers.h"
 #include "tests/vouchers/fixture.h"
+#include "ui/qt/qt_backend.h"
 
 namespace {
 
@@ -411,9 +412,7 @@ TEST_F(LedgerCompany, CashAndBankBookOfTheOpeningMonthHasAnEmptyOpeningRow) {
 
 // ---------------------------------------------------------------- the screens
 
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class LedgerScreens : public LedgerCompany {
 protected:
@@ -549,6 +548,20 @@ TEST_F(LedgerScreens, TheCashAndBankBookShownPrintedAndExported) {
     EXPECT_TRUE(has(xls, "width 7 10240\n")) << xls;
     EXPECT_TRUE(has(xls, "3,7 text 'Saldo Inicial")) << xls;
     EXPECT_TRUE(has(xls, "9,10 number 1647.5")) << xls;
+}
+
+// The Qt windows draw both selection dialogs and the ledger's consultation (offscreen).
+TEST_F(LedgerScreens, TheQtWindowsDrawTheDialogsAndTheConsultation) {
+    company.sf.script({"type 104101 into 181", "type 104102 into 185", "snapshot " + file("seleimp1.png"), "press 175",
+                       "snapshot " + file("consulta.png"), "press 240", "snapshot " + file("seleimp8.png"),
+                       "press 176"});
+    ui::qt::installRenderer(company.sf.backend());
+    reports::R_LMP(ctx());
+    reports::R_LCB(ctx());
+    company.sf.backend().finish();
+    ASSERT_TRUE(company.sf.backend().ok()) << company.sf.backend().failures().front();
+    for (const char* name : {"seleimp1.png", "consulta.png", "seleimp8.png"})
+        EXPECT_TRUE(reports_test::drawn(file(name))) << name;
 }
 
 }  // namespace
