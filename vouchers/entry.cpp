@@ -11,6 +11,7 @@
 #include "ui/browse.h"
 #include "ui/text.h"
 #include "vouchers/posting.h"
+#include "vouchers/printing.h"
 
 namespace vouchers {
 
@@ -336,8 +337,7 @@ void P_VOU(app::Context& ctx) {
     d.display(174, "Haber", total(g.VHABD), amounts).Row(1).Group("Totales Dólares");
     d.display(182, "Saldo", total(g.VSALD), amounts).Row(1).Group("Totales Dólares");
     d.browse(181, browse).Row(2).When([&] { return !g.WDATO; });
-    // The voucher printing is not part of this program yet: its button stays disabled.
-    d.button(210, "Impr.").Row(3).Hidden().When([] { return false; });
+    d.button(210, "Impr.", [&] { IMPVOU2(ctx); }).Row(3).Hidden();
     d.button(240, "Salir",
              [&] {
                  if (!storedBalance()) {
