@@ -7,8 +7,8 @@ namespace reports {
 VoucherLines::VoucherLines(Run& run, bool fromOpening)
     : file_(run.ctx.store.area("vou").path(), store::OpenMode::ReadOnly, true),
       hideDeleted_(run.ctx.store.settings().deletedHidden),
-      first_(run.accumulated() || fromOpening ? "00" : run.month),
-      last_(run.month),
+      first_(run.accumulated() || fromOpening ? 0 : run.monthNumber),
+      last_(run.monthNumber),
       currency_(run.choice.currency) {
     buffer_.resize(file_.recordLength());
     mesv_ = &info("MESV");

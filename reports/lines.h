@@ -49,8 +49,9 @@ public:
 
     // True when the month code is one of the months read.
     bool inPeriod(std::string_view mesv) const {
-        return mesv.size() == 2 && mesv[0] >= '0' && mesv[0] <= '9' && mesv[1] >= '0' && mesv[1] <= '9' &&
-               mesv >= std::string_view(first_) && mesv <= std::string_view(last_);
+        if (mesv.size() != 2 || mesv[0] < '0' || mesv[0] > '9' || mesv[1] < '0' || mesv[1] > '9') return false;
+        const int m = (mesv[0] - '0') * 10 + (mesv[1] - '0');
+        return m >= first_ && m <= last_;
     }
 
     // The amounts of the line in the run's currency.
@@ -60,7 +61,7 @@ private:
     store::DbfFile file_;
     std::vector<char> buffer_;
     bool hideDeleted_;
-    std::string first_, last_;
+    int first_, last_;  // month numbers
     int currency_;
     const store::FieldInfo *mesv_, *debe_, *haber_, *moneda_, *tc_;
 };
