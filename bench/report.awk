@@ -1,9 +1,9 @@
 # Turns the JSON output of qrx_bench_store and qrx_bench_sqlite (and the GEN
 # lines printed by qrx_bench_gen) into the Markdown results table, and that of
-# qrx_bench_journal and qrx_bench_balance, when given, into the tables of the journal book
-# and of the balances.
+# qrx_bench_journal, qrx_bench_balance and qrx_bench_ledger, when given, into the tables of
+# the journal book, of the balances and of the ledgers.
 #
-#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json] [balance.json]
+#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json] [balance.json] [ledger.json]
 #
 # Targets: each index build and the full scan take at most SQLite's time for
 # the same CREATE INDEX and SELECT SUM(debe); appends that maintain the seven
@@ -14,6 +14,7 @@ function side_of(file) {
     if (file ~ /store\.json$/) return "store"
     if (file ~ /journal\.json$/) return "journal"
     if (file ~ /balance\.json$/) return "balance"
+    if (file ~ /ledger\.json$/) return "ledger"
     return "gen"
 }
 
@@ -162,6 +163,7 @@ END {
         cell("sqlite", "insert/per_row_transaction_sync_off", "lines_per_s", "rows/s"), "—")
     if (("journal", "journal/analytic/month/shared") in T) journal_table()
     if (("balance", "balance/trial_balance/every_account") in T) balance_table()
+    if (("ledger", "ledger/analytic/month/shared") in T) ledger_table()
 }
 
 # The journal book: its work tables computed on the company of the generated lines
@@ -207,4 +209,22 @@ function balance_table(    n, names, labels, i) {
     for (i = 1; i <= n; i++)
         row(labels[i] " (" commas(C["balance", "balance/" names[i], "rows"]) " rows)", cell("balance", "balance/" names[i]),
             cell("balance", "sqlite/balance/" names[i]), within_ms("balance", "balance/" names[i], 50))
+}
+
+# The general ledger and the cash and bank book on that company (its accumulators built by
+# the file maintenance), and SQLite computing the analytic ledger's work table.
+function ledger_table() {
+    printf "\nLedgers of that company (its accumulators built by the file maintenance), opened shared, every account.\nWall time, median of %s repetitions; SQLite computes the same work table by `INSERT ... SELECT` with a window function.\n\n", reps
+    row("operation", "this program", "SQLite (the same work table, running balances by `SUM() OVER`)", "target met?")
+    print "|---|---|---|---|"
+    row("Analytic ledger of month 06 into `tmplma` with its index `TMP` (" commas(C["ledger", "ledger/analytic/month/shared", "rows"]) " rows)",
+        cell("ledger", "ledger/analytic/month/shared"), cell("ledger", "sqlite/ledger/analytic/month"),
+        within_ms("ledger", "ledger/analytic/month/shared", 500))
+    row("Analytic ledger accumulated through month 13 (" commas(C["ledger", "ledger/analytic/year/shared", "rows"]) " rows)",
+        cell("ledger", "ledger/analytic/year/shared"), cell("ledger", "sqlite/ledger/analytic/year"),
+        within_ms("ledger", "ledger/analytic/year/shared", 4000))
+    row("Summary ledger of month 06 into `tmplmg` with its index `aa` (" commas(C["ledger", "ledger/summary/month/shared", "rows"]) " rows; information)",
+        cell("ledger", "ledger/summary/month/shared"), "—", "—")
+    row("Cash and bank book accumulated through month 13 into `tmplcb` (" commas(C["ledger", "cashbank/year/shared", "rows"]) " rows; information)",
+        cell("ledger", "cashbank/year/shared"), "—", "—")
 }
