@@ -3,6 +3,7 @@
 #include "reports/cash_bank.h"
 #include "reports/journal.h"
 #include "reports/ledger.h"
+#include "reports/registers.h"
 #include "reports/trial_balance.h"
 #include "reports/worksheet.h"
 
@@ -13,6 +14,9 @@ void registerOperations(app::Context& ctx) {
     ctx.operations["R_LDS2"] = [](app::Context& c) { R_LDS2(c); };
     ctx.operations["R_LMP"] = [](app::Context& c) { R_LMP(c); };
     ctx.operations["R_LCB"] = [](app::Context& c) { R_LCB(c); };
+    ctx.operations["R_LC2"] = [](app::Context& c) { R_LC2(c); };
+    ctx.operations["R_LV2"] = [](app::Context& c) { R_LV2(c); };
+    ctx.operations["R_LH"] = [](app::Context& c) { R_LH(c); };
     ctx.operations["C_SPLAN"] = [](app::Context& c) { C_SPLAN(c); };
     ctx.operations["C_BT"] = [](app::Context& c) { C_BT(c); };
 }

@@ -117,6 +117,8 @@ const std::string& Names::account(const std::string& cuenta) { return look(accou
 
 const std::string& Names::origin(const std::string& t) { return look(origins_, "to", "ORIGEN", t, " "); }
 
+const std::string& Names::documentType(const std::string& doc) { return look(documents_, "td", "DOC", doc, ""); }
+
 const std::string& Names::counterparty(const std::string& rut) {
     static const std::string blank(30, ' ');
     if (rut.find_first_not_of(' ') == std::string::npos) return blank;
@@ -300,14 +302,16 @@ void runReport(const Declaration& d, app::Context& ctx, const Choice& choice) {
         compute(d, run);
         store::WorkArea& work = openShared(d, run);
         ui::Consultation screen;
+        screen.dialog = d.screenDialog;
         screen.title = d.title ? d.title(run) : d.caption;
         screen.label = d.totalsLabel;
+        screen.captions = d.captions;
         screen.area = &work;
         for (const ScreenColumn& c : d.columns) screen.columns.push_back(screenColumn(c, work));
         for (const TotalField& t : d.totals)
             screen.totals.push_back(
                 {t.id, ui::show(store::Type::Num, 17, 2, [&run, f = t.value] { return Value(f(run)); }),
-                 d.totalsPicture});
+                 t.picture.empty() ? d.totalsPicture : t.picture});
         screen.print = [&] { guarded(d, [&] { print(d, run, work); }); };
         screen.exportXls = [&] { guarded(d, [&] { exportSheet(d, run, work); }); };
         if (d.enter) screen.enter = [&] { d.enter(run, work); };

@@ -132,12 +132,14 @@ public:
     const std::string& origin(const std::string& t);
     // The counterparty's name: 30 blanks for a blank code, "" when it is missing.
     const std::string& counterparty(const std::string& rut);
+    // The document type's name ("" when the type is missing).
+    const std::string& documentType(const std::string& doc);
 
 private:
     const std::string& look(std::unordered_map<std::string, std::string>& cache, const char* alias,
                             const char* field, const std::string& key, const std::string& missing);
     store::Store& st_;
-    std::unordered_map<std::string, std::string> accounts_, origins_, counterparties_;
+    std::unordered_map<std::string, std::string> accounts_, origins_, counterparties_, documents_;
 };
 
 // ---- the declaration
@@ -153,6 +155,7 @@ struct ScreenColumn {
 struct TotalField {
     int id;  // 173, 174, 176..180, 182, 183
     std::function<store::Decimal(const Run&)> value;
+    std::string picture{};  // empty: the declaration's totalsPicture
 };
 
 struct Declaration {
@@ -167,12 +170,15 @@ struct Declaration {
     // once the rows are in.
     bool bulk = false;
 
-    // Consultation screen.
+    // Consultation screen: IMPRESION, or the registers' IMPLIBRO.
+    std::string screenDialog = "IMPRESION";
     std::function<std::string(const Run&)> title;
     std::vector<ScreenColumn> columns;
     std::string totalsLabel;  // label 175 ("" hides it)
     std::vector<TotalField> totals;
     std::string totalsPicture = "@Z 9999,999,999.99";
+    // The captions of the totals by control number (one numbered 175 replaces the label).
+    std::vector<std::pair<int, std::string>> captions;
     // Enter or a double click on a row (the work table on it): a drill-down, optional.
     std::function<void(const Run&, store::WorkArea&)> enter;
 

@@ -120,8 +120,15 @@ void runConsultation(store::Store& st, const Consultation& s) {
     auto b = tableBrowse(*s.area, s.columns);
     Browse* br = b.get();
     d.label(172, s.title);
-    Control& label = d.label(175, s.label);
-    if (s.label.empty()) label.Hidden();
+    bool labelTaken = false;
+    for (const auto& [id, text] : s.captions) {
+        d.label(id, text);
+        labelTaken = labelTaken || id == 175;
+    }
+    if (!labelTaken) {
+        Control& label = d.label(175, s.label);
+        if (s.label.empty()) label.Hidden();
+    }
     for (const Total& t : s.totals) d.display(t.id, "", t.value, t.picture);
     d.browse(181, b);
     if (s.enter) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/store.h"
@@ -73,6 +74,8 @@ struct Consultation {
     store::WorkArea* area = nullptr;  // the report's work table; closed when the screen closes
     std::vector<Column> columns;
     std::vector<Total> totals;  // display fields 173, 174, 176..180, 182, 183 (or the register pairs)
+    // Captions of the totals by control number; one numbered 175 takes the place of the label.
+    std::vector<std::pair<int, std::string>> captions;
     std::function<void()> exportXls;  // 127
     std::function<void()> print;      // 210
     std::function<void()> enter;      // Enter / double click on a row (drill-down), optional
