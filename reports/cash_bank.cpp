@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <tuple>
 
 #include "app/strings.h"
 #include "reports/lines.h"
@@ -21,26 +22,19 @@ namespace {
 // lines' order 2 gives them (mesv+cuenta+t+str(vou,4), then as stored), the
 // opening row after them.
 struct Entry {
-    char fecha[8];
-    char mesv[2];
-    char cuenta[10];
-    char t[2];
-    char vou[4];
-    std::uint32_t recno;
+    std::uint64_t fecha;    // the date's eight characters, as VoucherLines::key
+    std::uint64_t cuenta;   // the account's first eight characters
+    std::uint32_t vou;      // the voucher number's four characters
+    std::uint32_t recno;    // 0: the opening row
+    std::uint16_t cuenta2;  // its last two
+    std::uint16_t t, mesv;
 
     friend bool operator<(const Entry& a, const Entry& b) {
-        if (int c = std::memcmp(a.fecha, b.fecha, sizeof a.fecha)) return c < 0;
-        if ((a.recno == 0) != (b.recno == 0)) return b.recno == 0;
-        if (int c = std::memcmp(a.mesv, b.mesv, 18)) return c < 0;  // month, account, origin, voucher
-        return a.recno < b.recno;
+        const bool ao = a.recno == 0, bo = b.recno == 0;  // after the lines of an equal date
+        return std::tie(a.fecha, ao, a.mesv, a.cuenta, a.cuenta2, a.t, a.vou, a.recno) <
+               std::tie(b.fecha, bo, b.mesv, b.cuenta, b.cuenta2, b.t, b.vou, b.recno);
     }
 };
-
-void put(char* to, std::string_view from, std::size_t n) {
-    std::size_t k = std::min(n, from.size());
-    std::memcpy(to, from.data(), k);
-    std::memset(to + k, ' ', n - k);
-}
 
 // The opening row's date: the day before the first day of the working month in
 // the company's year; empty for "00" and "13" or a year that is not one.
@@ -121,19 +115,15 @@ void CALLCB(Run& run) {
             openHaber += a.haber;
             return;
         }
-        Entry e{{}, {}, {}, {}, {}, recno};
-        put(e.fecha, VoucherLines::text(fecha, rec), 8);
-        put(e.mesv, month, 2);
-        put(e.cuenta, account, 10);
-        put(e.t, VoucherLines::text(t, rec), 2);
-        put(e.vou, VoucherLines::text(vou, rec), 4);
-        entries.push_back(e);
+        entries.push_back({VoucherLines::key(VoucherLines::text(fecha, rec), 8), VoucherLines::key(account, 8),
+                           static_cast<std::uint32_t>(VoucherLines::key(VoucherLines::text(vou, rec), 4)), recno,
+                           static_cast<std::uint16_t>(VoucherLines::key(account.substr(8), 2)),
+                           static_cast<std::uint16_t>(VoucherLines::key(VoucherLines::text(t, rec), 2)),
+                           static_cast<std::uint16_t>(VoucherLines::key(month, 2))});
     });
     const std::string opening = dayBefore(run).dtos();
     if (monthly) {
-        Entry e{{}, {}, {}, {}, {}, 0};
-        put(e.fecha, opening, 8);
-        entries.push_back(e);
+        entries.push_back({VoucherLines::key(opening, 8), 0, 0, 0, 0, 0, 0});
     }
     std::sort(entries.begin(), entries.end());
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "app/month.h"
@@ -116,27 +117,18 @@ store::Date firstDay(const Run& run) {
 // are added: the lines in month and voucher order (mesv+cuenta+t+str(vou,4),
 // then as stored), the opening row after them.
 struct Entry {
+    std::uint64_t fecha;  // the date's eight characters, as VoucherLines::key
     std::uint32_t account;
-    char fecha[8];
-    char t[2];
-    char mesv[2];
-    char vou[4];
-    std::uint32_t recno;
+    std::uint32_t vou;    // the voucher number's four characters
+    std::uint32_t recno;  // 0: the opening-balance row
+    std::uint16_t t, mesv;
 
     friend bool operator<(const Entry& a, const Entry& b) {
-        if (a.account != b.account) return a.account < b.account;
-        if (int c = std::memcmp(a.fecha, b.fecha, 10)) return c < 0;  // date and origin
-        if ((a.recno == 0) != (b.recno == 0)) return b.recno == 0;
-        if (int c = std::memcmp(a.mesv, b.mesv, 6)) return c < 0;  // month and voucher number
-        return a.recno < b.recno;
+        const bool ao = a.recno == 0, bo = b.recno == 0;  // after the lines of an equal key
+        return std::tie(a.account, a.fecha, a.t, ao, a.mesv, a.vou, a.recno) <
+               std::tie(b.account, b.fecha, b.t, bo, b.mesv, b.vou, b.recno);
     }
 };
-
-void put(char* to, std::string_view from, std::size_t n) {
-    std::size_t k = std::min(n, from.size());
-    std::memcpy(to, from.data(), k);
-    std::memset(to + k, ' ', n - k);
-}
 
 }  // namespace
 
@@ -151,21 +143,17 @@ void LLENALMA(Run& run) {
     lines.forEach([&](std::uint32_t recno, const char* rec) {
         std::uint32_t account = 0;
         if (!range.find(VoucherLines::text(cuenta, rec), account)) return;
-        Entry e{account, {}, {}, {}, {}, recno};
-        put(e.fecha, VoucherLines::text(fecha, rec), 8);
-        put(e.t, VoucherLines::text(t, rec), 2);
-        put(e.mesv, VoucherLines::text(mesv, rec), 2);
-        put(e.vou, VoucherLines::text(vou, rec), 4);
-        entries.push_back(e);
+        entries.push_back({VoucherLines::key(VoucherLines::text(fecha, rec), 8), account,
+                           static_cast<std::uint32_t>(VoucherLines::key(VoucherLines::text(vou, rec), 4)), recno,
+                           static_cast<std::uint16_t>(VoucherLines::key(VoucherLines::text(t, rec), 2)),
+                           static_cast<std::uint16_t>(VoucherLines::key(VoucherLines::text(mesv, rec), 2))});
     });
     if (monthly) {
         const std::string first = firstDay(run).dtos();
         for (std::uint32_t i = 0; i < range.accounts.size(); ++i) {
             if (!range.accounts[i].opening()) continue;
-            Entry e{i, {}, {}, {}, {}, 0};
-            put(e.fecha, first, 8);
-            put(e.t, "", 2);
-            entries.push_back(e);
+            entries.push_back(
+                {VoucherLines::key(first, 8), i, 0, 0, static_cast<std::uint16_t>(VoucherLines::key("", 2)), 0});
         }
     }
     std::sort(entries.begin(), entries.end());

@@ -54,6 +54,14 @@ public:
         return m >= first_ && m <= last_;
     }
 
+    // Up to eight characters of a text (blank-filled to n) as one number that sorts as the
+    // text does, for the sort keys of the books.
+    static std::uint64_t key(std::string_view text, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(i < text.size() ? text[i] : ' ');
+        return v;
+    }
+
     // The amounts of the line in the run's currency.
     Amounts amounts(const char* record) const;
 

@@ -526,11 +526,9 @@ std::uint32_t DbfFile::appendMany(const char* records, std::uint32_t n) {
         return first;
     }
     const std::size_t bytes = static_cast<std::size_t>(n) * recordLength_;
-    std::vector<char> out(bytes + 1);
-    std::memcpy(out.data(), records, bytes);
-    out[bytes] = 0x1A;
     const off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(count_) * recordLength_;
-    bool ok = writeAll(fd_, out.data(), out.size(), at);
+    const char eof = 0x1A;
+    bool ok = writeAll(fd_, records, bytes, at) && writeAll(fd_, &eof, 1, at + static_cast<off_t>(bytes));
     if (ok) {
         try {
             writeCount(count_ + n);
