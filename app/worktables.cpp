@@ -69,8 +69,10 @@ const std::vector<WorkTable>& workTables() {
          "serie C 10, numero C 20, doc C 2, rut C 11, rs C 40, fechav D 8, moneda C 1, ecar C 1, tipo C 1"},
         {"tmpldr",
          "cuenta C 10, debe N 17,2, haber N 17,2, nombre C 30, t C 2, origen C 20, mesv C 2"},
+        // The comment of a consistency finding is never cut: the longest is "MONEDA DISTINTA A ",
+        // a 20-character currency name, a blank and a ten-character account.
         {"tmpcon",
-         "vou N 4, debe N 17,2, haber N 17,2, glosa C 30, t C 2, mesv C 2, debed N 17,2, haberd N 17,2"},
+         "vou N 4, debe N 17,2, haber N 17,2, glosa C 60, t C 2, mesv C 2, debed N 17,2, haberd N 17,2"},
         {"tmpldo",
          "vou N 4, t C 2, cuenta C 10, nombre C 30, debe N 17,2, haber N 17,2, glosa C 30, fecha D 8, mesv C 2, "
          "serie C 10, numero C 20, doc C 2, fechad D 8, fechav D 8, rut C 11, rs C 40, tc N 10,5, moneda C 1, "

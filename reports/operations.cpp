@@ -1,6 +1,7 @@
 #include "reports/operations.h"
 
 #include "reports/cash_bank.h"
+#include "reports/consistency.h"
 #include "reports/journal.h"
 #include "reports/ledger.h"
 #include "reports/registers.h"
@@ -19,6 +20,7 @@ void registerOperations(app::Context& ctx) {
     ctx.operations["R_LH"] = [](app::Context& c) { R_LH(c); };
     ctx.operations["C_SPLAN"] = [](app::Context& c) { C_SPLAN(c); };
     ctx.operations["C_BT"] = [](app::Context& c) { C_BT(c); };
+    ctx.operations["R_VD"] = [](app::Context& c) { R_VD(c); };
 }
 
 }  // namespace reports

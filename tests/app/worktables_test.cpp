@@ -69,7 +69,7 @@ const std::vector<Layout>& expected() {
          "SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;RUT C 11 0;RS C 40 0;FECHAV D 8 0;MONEDA C 1 0;ECAR C 1 0;"
          "TIPO C 1 0"},
         {"tmpldr", "CUENTA C 10 0;DEBE N 17 2;HABER N 17 2;NOMBRE C 30 0;T C 2 0;ORIGEN C 20 0;MESV C 2 0"},
-        {"tmpcon", "VOU N 4 0;DEBE N 17 2;HABER N 17 2;GLOSA C 30 0;T C 2 0;MESV C 2 0;DEBED N 17 2;HABERD N 17 2"},
+        {"tmpcon", "VOU N 4 0;DEBE N 17 2;HABER N 17 2;GLOSA C 60 0;T C 2 0;MESV C 2 0;DEBED N 17 2;HABERD N 17 2"},
         {"tmpldo",
          "VOU N 4 0;T C 2 0;CUENTA C 10 0;NOMBRE C 30 0;DEBE N 17 2;HABER N 17 2;GLOSA C 30 0;FECHA D 8 0;"
          "MESV C 2 0;SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;FECHAD D 8 0;FECHAV D 8 0;RUT C 11 0;RS C 40 0;"
