@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/company.h"
 #include "app/month.h"
 #include "app/startup.h"
 #include "app/strings.h"
@@ -548,6 +549,17 @@ TEST_F(LedgerScreens, TheCashAndBankBookShownPrintedAndExported) {
     EXPECT_TRUE(has(xls, "width 7 10240\n")) << xls;
     EXPECT_TRUE(has(xls, "3,7 text 'Saldo Inicial")) << xls;
     EXPECT_TRUE(has(xls, "9,10 number 1647.5")) << xls;
+}
+
+// A work table held by another session of the program is told, and nothing is shown.
+TEST_F(LedgerScreens, AWorkTableHeldElsewhereIsReported) {
+    store::Store other;
+    ASSERT_NE(other.use(app::host(app::inFolder(ctx().TMPRUTA, "tmplma")), "tmplma", false), nullptr);
+    play("Libro &Mayor", {"type 104101 into 181", "type 104101 into 185", "press 175",
+                          "expect message \"No se puede preparar el informe: su tabla de trabajo tmplma está en uso "
+                          "por otra sesión del programa en este equipo. Intente nuevamente cuando esa sesión cierre "
+                          "su consulta.\"",
+                          "expect closed"});
 }
 
 // The Qt windows draw both selection dialogs and the ledger's consultation (offscreen).
