@@ -17,7 +17,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,7 +30,6 @@
 #include "reports/worksheet.h"
 #include "ui/backend.h"
 #include "ui/script.h"
-#include "vouchers/maintenance.h"
 
 using namespace bench;
 namespace fs = std::filesystem;
@@ -43,33 +41,6 @@ app::Context* g_ctx = nullptr;
 const int kMonth = 6;  // kScanMonth
 
 fs::path startFolder() { return fs::path(g_dir) / "balance"; }
-fs::path readyFile() { return startFolder() / "ready"; }
-
-// The company with its accumulators built by the file maintenance, made once per data folder.
-void prepareCompany() {
-    if (fs::exists(readyFile())) {
-        std::printf("company reused from %s\n", startFolder().c_str());
-        return;
-    }
-    double t0 = nowSeconds();
-    makeCompany(g_dir, startFolder());
-    app::Context ctx;
-    openShared(ctx, startFolder());
-    auto done = vouchers::maintainFiles(ctx);
-    if (!done) throw std::runtime_error(done.message());
-    ctx.store.closeAll();
-    std::ofstream(readyFile()) << "accumulators built by the file maintenance\n";
-    std::printf("company prepared and maintained in %.1f s\n", nowSeconds() - t0);
-}
-
-void openForReports(app::Context& ctx) {
-    openShared(ctx, startFolder());
-    ctx.store.select("var");
-    app::loadCompanyGlobals(ctx);
-    ctx.TMPRUTA = app::kWorkFolder;
-    if (auto st = app::CREATMP(ctx, ctx.TMPRUTA); !st) throw std::runtime_error(st.message());
-    app::setWorkingMonth(ctx, kMonth);
-}
 
 reports::Choice everyAccount() {
     reports::Choice c;
@@ -323,8 +294,9 @@ int main(int argc, char** argv) {
     ui::connectStore(ctx.store);
     g_ctx = &ctx;
     try {
-        prepareCompany();
-        openForReports(ctx);
+        makeMaintainedCompany(g_dir, startFolder());
+        openForReports(ctx, startFolder());
+        app::setWorkingMonth(ctx, kMonth);
         prepareSqlite();
         if (!agree()) return 1;
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "bench/company.h"
 
+#include <cstdio>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -8,6 +10,7 @@
 #include "bench/vou_data.h"
 #include "platform/paths.h"
 #include "store/store.h"
+#include "vouchers/maintenance.h"
 
 namespace fs = std::filesystem;
 
@@ -105,6 +108,31 @@ void openShared(app::Context& ctx, const fs::path& start) {
     ctx.RUTA = companyFolder(start).string();
     if (!app::openRegistry(ctx)) throw std::runtime_error("no se pudo abrir empresa.dbf");
     if (auto st = app::openCompany(ctx); !st) throw std::runtime_error(st.message());
+}
+
+void makeMaintainedCompany(const fs::path& data, const fs::path& start) {
+    const fs::path ready = start / "ready";
+    if (fs::exists(ready)) {
+        std::printf("company reused from %s\n", start.c_str());
+        return;
+    }
+    const double t0 = nowSeconds();
+    makeCompany(data, start);
+    app::Context ctx;
+    openShared(ctx, start);
+    auto done = vouchers::maintainFiles(ctx);
+    if (!done) throw std::runtime_error(done.message());
+    ctx.store.closeAll();
+    std::ofstream(ready) << "accumulators built by the file maintenance\n";
+    std::printf("company prepared and maintained in %.1f s\n", nowSeconds() - t0);
+}
+
+void openForReports(app::Context& ctx, const fs::path& start) {
+    openShared(ctx, start);
+    ctx.store.select("var");
+    app::loadCompanyGlobals(ctx);
+    ctx.TMPRUTA = app::kWorkFolder;
+    if (auto st = app::CREATMP(ctx, ctx.TMPRUTA); !st) throw std::runtime_error(st.message());
 }
 
 }  // namespace bench

@@ -30,6 +30,15 @@ void makeCompany(const std::filesystem::path& data, const std::filesystem::path&
 // Opens the company of START shared, as the program opens it. Throws when it cannot.
 void openShared(app::Context& ctx, const std::filesystem::path& start);
 
+// The company of START as makeCompany makes it, with its accumulators built from the lines by
+// the file maintenance, for the reports that read them; made once per data folder: a start
+// folder that holds the file "ready" is reused as it is.
+void makeMaintainedCompany(const std::filesystem::path& data, const std::filesystem::path& start);
+
+// Opens the company of START shared, with what the reports read: the company's globals, the
+// work folder and its work tables.
+void openForReports(app::Context& ctx, const std::filesystem::path& start);
+
 // A run in a child process: its wall time (measured by the child), its CPU time and peak
 // memory.
 struct ChildRun {

@@ -24,7 +24,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "app/company.h"
@@ -39,7 +38,6 @@
 #include "reports/ledger.h"
 #include "ui/backend.h"
 #include "ui/script.h"
-#include "vouchers/maintenance.h"
 
 using namespace bench;
 namespace fs = std::filesystem;
@@ -52,33 +50,6 @@ const int kMonth = 6;  // kScanMonth
 const int kYear = 13;  // the accumulated ledger of the whole year
 
 fs::path startFolder() { return fs::path(g_dir) / "ledger"; }
-fs::path readyFile() { return startFolder() / "ready"; }
-
-// The company with its accumulators built by the file maintenance, made once
-// per data folder.
-void prepareCompany() {
-    if (fs::exists(readyFile())) {
-        std::printf("company reused from %s\n", startFolder().c_str());
-        return;
-    }
-    double t0 = nowSeconds();
-    makeCompany(g_dir, startFolder());
-    app::Context ctx;
-    openShared(ctx, startFolder());
-    auto done = vouchers::maintainFiles(ctx);
-    if (!done) throw std::runtime_error(done.message());
-    ctx.store.closeAll();
-    std::ofstream(readyFile()) << "accumulators built by the file maintenance\n";
-    std::printf("company prepared and maintained in %.1f s\n", nowSeconds() - t0);
-}
-
-void openLedgerCompany(app::Context& ctx) {
-    openShared(ctx, startFolder());
-    ctx.store.select("var");
-    app::loadCompanyGlobals(ctx);
-    ctx.TMPRUTA = app::kWorkFolder;
-    if (auto st = app::CREATMP(ctx, ctx.TMPRUTA); !st) throw std::runtime_error(st.message());
-}
 
 reports::Choice everyAccount(int period) {
     reports::Choice c;
@@ -226,8 +197,8 @@ int main(int argc, char** argv) {
     ui::connectStore(ctx.store);
     g_ctx = &ctx;
     try {
-        prepareCompany();
-        openLedgerCompany(ctx);
+        makeMaintainedCompany(g_dir, startFolder());
+        openForReports(ctx, startFolder());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
