@@ -12,6 +12,7 @@
 // Exit codes: 0 the program ended normally; 1 the script failed; 2 an error ended
 // the program (it is in Error.log); 64 the command line is wrong.
 #include <QApplication>
+#include <QFontDatabase>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "output/qt/print_service.h"
 #include "output/report/file_viewer.h"
 #include "output/report/preview_window.h"
+#include "output/report/sheet_preview.h"
 #include "reports/operations.h"
 #include "ui/qt/icons.h"
 #include "ui/qt/qt_backend.h"
@@ -106,8 +108,14 @@ int runWindows(int argc, char** argv, const Options& o) {
     ui::install(backend);
     report::QtReportViewer viewer;
     report::installViewer(&viewer);
-    // Without a display to print from, the print jobs go to this file in the start folder.
-    output::installPrintService(std::make_shared<output::qt::QtPrintService>("impresion.pdf"));
+    // Without a display to print from, the print jobs go to this file in the start folder;
+    // where no printer is installed, they are shown in the report preview.
+    auto printing = std::make_shared<output::qt::QtPrintService>("impresion.pdf");
+    printing->setNoPrinterDevice([] {
+        return std::make_unique<report::PreviewPrintDevice>(
+            QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toStdString());
+    });
+    output::installPrintService(printing);
 
     int rc;
     {

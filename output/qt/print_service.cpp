@@ -261,6 +261,7 @@ std::unique_ptr<PrintDevice> QtPrintService::newDevice() {
     return std::make_unique<QtPrintDevice>(nullptr, pdfState_, std::string());
   }
   const QStringList available = QPrinterInfo::availablePrinterNames();
+  if (available.isEmpty() && noPrinter_) return noPrinter_();
   if (available.isEmpty())
     return std::make_unique<QtPrintDevice>(nullptr, nullptr, "No hay ninguna impresora instalada.");
   std::unique_ptr<QPrinter> printer;

@@ -11,6 +11,7 @@
 //
 // Needs a QGuiApplication for the jobs and a QApplication for the selection dialog.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,11 +44,17 @@ class QtPrintService : public PrintService {
   // The printer chosen in the dialog; empty while none was chosen.
   std::string chosenPrinter() const;
 
+  // The device of a job on the printer target when no printer is installed at all (the
+  // report preview, from which the pages can still be printed or saved); without one such
+  // a job fails saying that there is no printer.
+  void setNoPrinterDevice(std::function<std::unique_ptr<PrintDevice>()> make) { noPrinter_ = std::move(make); }
+
  private:
   std::string pdfFile_;
   Target target_;
   std::shared_ptr<PdfState> pdfState_;
   std::unique_ptr<QPrinter> chosen_;
+  std::function<std::unique_ptr<PrintDevice>()> noPrinter_;
 };
 
 // Whether the program runs with a display on which a dialog can be shown.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPrinterInfo>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "fixture.h"
 #include "output/printer.h"
 #include "output/qt/print_service.h"
+#include "output/report/sheet_preview.h"
 #include "store/store.h"
 #include "support/readers.h"
 #include "vouchers/entry.h"
@@ -248,6 +250,39 @@ TEST_F(Printing, ThePrintButtonOfTheVoucherScreenPrintsTheVoucherOnScreen) {
          vouchers::P_VOU);
     const std::string text = words(co.sf.file("impresion.pdf"));
     EXPECT_TRUE(has(text, "COMPROBANTES DE 05 DIARIO # 7 DEL 15/01/2026")) << text;
+}
+
+// Where no printer is installed the sheet is shown in the report preview (here the viewer of
+// the tests, which writes it as a PDF), pages and columns as on paper.
+TEST_F(Printing, WithoutAnyPrinterTheSheetGoesToThePreview) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has printers";
+    voucher("05", 7, 47);
+    auto printer =
+        std::make_shared<output::qt::QtPrintService>(std::string(), output::qt::QtPrintService::Target::Printer);
+    output::installPrintService(printer);
+    ctx().voucher.NCOMP = 7;
+    ctx().CTO = 6;  // "05 DIARIO" in the origin list
+    ctx().ARRTO = {"      Sin Datos", "01", "02", "03", "04", "05 DIARIO"};
+    // without the preview the job fails and the user is told
+    co.sf.script({"expect message \"No hay ninguna impresora instalada.\"", "expect box alert"});
+    vouchers::IMPVOU2(ctx());
+    co.sf.backend().finish();
+    EXPECT_TRUE(co.sf.backend().ok()) << co.sf.backend().failures().front();
+    EXPECT_FALSE(fs::exists(co.sf.file("pdf/IMPRESION.pdf")));
+
+    printer->setNoPrinterDevice([] { return std::make_unique<report::PreviewPrintDevice>("DejaVu Sans Mono"); });
+    co.sf.script({"expect nomessage"});
+    vouchers::IMPVOU2(ctx());
+    co.sf.backend().finish();
+    EXPECT_TRUE(co.sf.backend().ok()) << co.sf.backend().failures().front();
+    const std::string text = testsupport::pdfText(co.sf.file("pdf/IMPRESION.pdf"));
+    const std::size_t feed = text.find('\f');
+    ASSERT_NE(feed, std::string::npos) << text;
+    const std::string page1 = text.substr(0, feed), page2 = text.substr(feed + 1);
+    EXPECT_TRUE(has(page1, "104102")) << page1;
+    EXPECT_TRUE(has(words(co.sf.file("pdf/IMPRESION.pdf")), "COMPROBANTES DE 05 DIARIO # 7 DEL 15/01/2026"));
+    EXPECT_TRUE(has(page2, "Tot.US$")) << page2;
+    EXPECT_FALSE(has(page1, "Tot.US$")) << page1;
 }
 
 }  // namespace
