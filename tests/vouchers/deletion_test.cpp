@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "app/company.h"
 #include "app/startup.h"
 #include "fixture.h"
@@ -320,6 +323,59 @@ TEST_F(Deletion, AHeldOriginRecordIsWaitedForBeforeTheCounterChanges) {
     EXPECT_FALSE(exists("05", 2));
     EXPECT_TRUE(exists("05", 1));
     EXPECT_EQ(counter("05"), 2);  // a number passed over, never one in use proposed again
+}
+
+// Two workstations delete the same voucher: the second finds its lines gone while it waited
+// for the first one's lock, reverses nothing a second time and says so.
+class SecondStation : public ui::ScriptBackend {
+public:
+    std::function<void()> onPause;
+    bool pause(double seconds, bool cancellable) override {
+        if (onPause) std::exchange(onPause, nullptr)();
+        return ScriptBackend::pause(seconds, cancellable);
+    }
+};
+
+TEST_F(Deletion, TwoWorkstationsDeletingOneVoucherReverseItOnce) {
+    ui::connectStore(ctx().store);
+    voucher("05", 4);
+    const Kept before = kept(ctx());
+    const std::uint32_t first = co.add(
+        {.t = "05", .vou = 5, .cuenta = "6011", .debe = D("10.00"), .moneda = "D", .tc = D("3.5"), .glosa = "CINCO"});
+    co.add({.t = "05", .vou = 5, .cuenta = "104101", .haber = D("35.00"), .tc = D("3.5"), .glosa = "CINCO"});
+    setCounter("05", 5);
+    // a third workstation holds the first line while this one starts deleting
+    store::Store holder;
+    store::WorkArea* lines = holder.use(co.folder() + "/zdr_vou.dbf", "vou", true);
+    lines->go(first);
+    ASSERT_TRUE(lines->recLock());
+    auto backend = std::make_shared<SecondStation>();
+    backend->onPause = [&] {
+        lines->unlock();
+        app::Context other;
+        other.RUTA = "C:\\QRX2012";
+        ASSERT_TRUE(app::openCompany(other));
+        auto done = vouchers::deleteVouchers(other, "05", 5, 5);
+        ASSERT_TRUE(done.ok()) << done.message();
+        EXPECT_EQ(done.value().lines, 2);
+        EXPECT_EQ(done.value().counter, 4);
+        other.store.closeAll();
+    };
+    co.sf.use(backend);
+    const std::string elsewhere =
+        ": La línea fue modificada o borrada en otra estación mientras se mostraba; no se grabó nada. Revise el "
+        "comprobante.";
+    backend->add(with(range("05 DIARIO", 5, 5),
+                      {"expect message \"Algunas líneas no se borraron o sus saldos no se corrigieron:\\nVoucher 5, "
+                       "cuenta 6011" +
+                           elsewhere + "\\nVoucher 5, cuenta 104101" + elsewhere + "\"",
+                       "expect box alert \"Borrar Voucher\""}));
+    vouchers::P_BORRA(ctx());
+    backend->finish();
+    EXPECT_TRUE(backend->ok()) << backend->failures().front();
+    const Kept after = kept(ctx());
+    EXPECT_EQ(after, before) << difference(before, after);
+    EXPECT_EQ(counter("05"), 4);
 }
 
 TEST_F(Deletion, TheMenuEntryIsLive) {
