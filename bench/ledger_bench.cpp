@@ -1,27 +1,23 @@
-// Benchmarks of the general ledger and the cash and bank book on the generated
-// voucher lines (see qrx_bench_gen), beside SQLite computing the same work
-// table.
+// Benchmarks of the general ledger and the cash and bank book on the generated voucher lines
+// (see qrx_bench_gen), beside SQLite computing the same work table.
 //
-// The company is made in QRX_BENCH_DIR/ledger as for the posting benchmarks
-// (the chart holds every account the lines use) and the file maintenance builds
-// its accumulators, so that the monthly ledger has its opening-balance rows; a
-// folder already prepared (the file "ready") is reused. The company is then
-// opened shared as the program opens it:
-// - the analytic ledger of every account ("0" to "99") for month 06, and
-// accumulated
-//   through "13" (the whole year); its work table tmplma with the running
-//   balances and its index TMP;
-// - for information, the summary ledger of month 06 and the cash and bank book
-// of the year;
-// - SQLite: the same analytic work table from vou.sqlite by INSERT ... SELECT,
-// the running
-//   balance by a window function (SUM() OVER the account's rows in date order),
-//   the opening rows from the chart's balances before the month, the account
-//   and counterparty names joined.
+// The company is made in QRX_BENCH_DIR/ledger as for the posting benchmarks (the chart holds
+// every account the lines use) and the file maintenance builds its accumulators, so that the
+// monthly ledger has its opening-balance rows; a folder already prepared (the file "ready") is
+// reused. The company is then opened shared as the program opens it:
+// - the analytic ledger of every account ("0" to "99") for month 06, and accumulated through
+//   "13" (the whole year): its work table tmplma with the running balances and its index TMP;
+// - for information, the summary ledger of month 06 and the cash and bank book of the year;
+// - SQLite: the same analytic work table from vou.sqlite by INSERT ... SELECT, the running
+//   balance by a window function (SUM() OVER the account's rows in date order), the opening
+//   rows from the chart's balances before the month, the account and counterparty names
+//   joined; after the timed runs both work tables are compared (rows and the sum of every
+//   running balance) and a difference is reported as the benchmark's error.
 //
 //   QRX_BENCH_DIR=DIR qrx_bench_ledger [benchmark options]
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -130,56 +126,77 @@ void prepareSqlite(SqliteDb& db, int month) {
     db.exec("COMMIT");
 }
 
-// The analytic ledger as SQL: the lines of the period (and, monthly, the
-// opening rows) of every account, converted to local currency, in account, date
-// and origin order, with the running balance of each account and the names.
+// The analytic ledger as SQL: the lines of the period (and, monthly, the opening rows) of
+// every account, converted to local currency, in account, date and origin order, with the
+// running balance of each account (from the account's opening balance, as the ledger keeps
+// it, wherever the opening row sorts) and the names.
+std::string ledgerSql(int month, bool accumulated) {
+    const std::string code = app::monthCode(month);
+    const std::string first = month >= 1 && month <= 12 ? app::alltrim(g_ctx->NOMCIA4) + code + "01" : "";
+    const std::string opening =
+        accumulated ? std::string()
+                    : " UNION ALL SELECT 0, p.cuenta, 1, p.odebe, p.ohaber, 'SALDO INICIAL', '', '" + first +
+                          "', '', 0, '', '', NULL, '', 0, NULL, '', ''"
+                          " FROM lplan p WHERE p.bd = '3' AND (p.odebe <> 0 OR p.ohaber <> 0)";
+    return "INSERT INTO tmplma SELECT r.vou, r.cuenta, r.debe, r.haber, r.glosa, r.t, r.fecha,"
+           " " +
+           std::string(accumulated ? "0" : "p.odebe - p.ohaber") +
+           " + sum(CASE WHEN r.kind = 0 THEN r.debe - r.haber ELSE 0 END) OVER (PARTITION BY r.cuenta"
+           " ORDER BY r.fecha, r.t, r.kind, r.mesv, r.vou, r.rid ROWS UNBOUNDED PRECEDING),"
+           " r.numero, r.doc, r.fechad, r.rut, CASE WHEN r.rut = '' THEN '' ELSE coalesce(c.rs, ' ') END, r.tc,"
+           " r.fechav, r.moneda, r.mpago, p.nombre, p.bancoef, p.bctacte"
+           " FROM (SELECT v.vou, v.cuenta, 0 AS kind,"
+           " CASE WHEN v.moneda = 'D' THEN round(v.debe * v.tc, 2) ELSE v.debe END AS debe,"
+           " CASE WHEN v.moneda = 'D' THEN round(v.haber * v.tc, 2) ELSE v.haber END AS haber,"
+           " v.glosa, v.t, v.fecha, v.mesv, v.rowid AS rid, v.numero, v.doc, v.fechad, v.rut, v.tc, v.fechav,"
+           " v.moneda, v.mpago"
+           " FROM vou v JOIN lplan q ON q.cuenta = v.cuenta WHERE " +
+           std::string(accumulated ? "v.mesv <= ?" : "v.mesv = ?") + opening +
+           ") r JOIN lplan p ON p.cuenta = r.cuenta LEFT JOIN lpc c ON c.rut = r.rut"
+           " ORDER BY r.cuenta, r.fecha, r.t, r.kind, r.mesv, r.vou, r.rid";
+}
+
+// Rows and the sum of every running balance of our tmplma for the period, computed afresh.
+std::pair<std::uint32_t, double> ours(int month, int period) {
+    app::setWorkingMonth(*g_ctx, month);
+    reports::Run run(*g_ctx, everyAccount(period));
+    reports::compute(reports::analyticLedger(), run);
+    store::Store reader;
+    store::WorkArea* t = reader.use(app::host(app::inFolder(g_ctx->TMPRUTA, "tmplma")), "t", true);
+    store::Decimal sum;
+    std::uint32_t rows = 0;
+    const store::Field saldo = t->field("SALDO");
+    for (t->goTop(); !t->eof(); t->skip(), ++rows) sum += t->num(saldo);
+    return {rows, std::stod(sum.toFixed(2))};
+}
+
 void sqliteLedger(benchmark::State& st, int month, bool accumulated) {
     SqliteDb db(g_dir + "/" + kSqliteFile);
     prepareSqlite(db, month);
-    const std::string code = app::monthCode(month);
-    const std::string first = month >= 1 && month <= 12 ? "2026" + code + "01" : "";
-    const std::string opening = accumulated ? std::string()
-                                            : " UNION ALL SELECT 0, p.cuenta, 1, p.odebe, p.ohaber, "
-                                              "'SALDO INICIAL', '', '" +
-                                                  first +
-                                                  "', '', 0, '', '', NULL, '', 0, NULL, '', ''"
-                                                  " FROM lplan p WHERE p.bd = '3' AND (p.odebe <> 0 OR "
-                                                  "p.ohaber <> 0)";
-    const std::string sql =
-        "INSERT INTO tmplma SELECT r.vou, r.cuenta, r.debe, r.haber, r.glosa, "
-        "r.t, r.fecha,"
-        " sum(r.debe - r.haber) OVER (PARTITION BY r.cuenta ORDER BY r.fecha, "
-        "r.t, r.kind, r.mesv, r.vou, r.rid"
-        " ROWS UNBOUNDED PRECEDING),"
-        " r.numero, r.doc, r.fechad, r.rut, CASE WHEN r.rut = '' THEN '' ELSE "
-        "coalesce(c.rs, ' ') END, r.tc,"
-        " r.fechav, r.moneda, r.mpago, p.nombre, p.bancoef, p.bctacte"
-        " FROM (SELECT v.vou, v.cuenta, 0 AS kind,"
-        " CASE WHEN v.moneda = 'D' THEN round(v.debe * v.tc, 2) ELSE v.debe END "
-        "AS debe,"
-        " CASE WHEN v.moneda = 'D' THEN round(v.haber * v.tc, 2) ELSE v.haber "
-        "END AS haber,"
-        " v.glosa, v.t, v.fecha, v.mesv, v.rowid AS rid, v.numero, v.doc, "
-        "v.fechad, v.rut, v.tc, v.fechav,"
-        " v.moneda, v.mpago"
-        " FROM vou v JOIN lplan q ON q.cuenta = v.cuenta WHERE " +
-        std::string(accumulated ? "v.mesv <= ?" : "v.mesv = ?") + opening +
-        ") r JOIN lplan p ON p.cuenta = r.cuenta LEFT JOIN lpc c ON c.rut = r.rut"
-        " ORDER BY r.cuenta, r.fecha, r.t, r.kind, r.mesv, r.vou, r.rid";
+    const std::string sql = ledgerSql(month, accumulated);
     for (auto _ : st) {
         double t0 = nowSeconds(), c0 = cpuSeconds();
         db.exec("BEGIN; DELETE FROM tmplma");
         Stmt ins(db, sql);
-        ins.bindText(1, code);
+        ins.bindText(1, app::monthCode(month));
         ins.step();
         db.exec("COMMIT");
         double t1 = nowSeconds(), c1 = cpuSeconds();
         st.SetIterationTime(t1 - t0);
         st.counters["cpu_ms"] = (c1 - c0) * 1e3;
     }
-    Stmt count(db, "SELECT count(*) FROM tmplma");
-    count.step();
-    st.counters["rows"] = static_cast<double>(sqlite3_column_int64(count.get(), 0));
+    // The same work table: as many rows, and the running balances add up to the same.
+    Stmt check(db, "SELECT count(*), total(saldo) FROM tmplma");
+    check.step();
+    const auto rows = static_cast<std::uint32_t>(sqlite3_column_int64(check.get(), 0));
+    const double sum = sqlite3_column_double(check.get(), 1);
+    st.counters["rows"] = rows;
+    const auto [ourRows, ourSum] = ours(month, accumulated ? 2 : 1);
+    if (rows != ourRows || std::abs(sum - ourSum) > 1e-9 * std::max(1.0, std::abs(ourSum)))
+        st.SkipWithError(("the work tables differ: " + std::to_string(ourRows) + " rows summing " +
+                          std::to_string(ourSum) + " here, " + std::to_string(rows) + " summing " +
+                          std::to_string(sum) + " in SQLite")
+                             .c_str());
 }
 
 }  // namespace
