@@ -10,6 +10,7 @@
 #include "ui/binding.h"
 #include "ui/browse.h"
 #include "ui/text.h"
+#include "vouchers/line_dialog.h"
 #include "vouchers/posting.h"
 #include "vouchers/printing.h"
 
@@ -360,14 +361,26 @@ void P_VOU(app::Context& ctx) {
     d.button(176, "Cancela").Row(3);
     d.at(176).cancel = true;
 
-    // The line dialog is not part of this program yet: Enter, Insert, Delete and the double click
-    // do nothing; End closes the screen.
+    // Insert adds a line, Enter or a double click changes the current one, Delete deletes it (the
+    // line dialog); the browse and the totals are shown again with the focus on the browse. End
+    // closes the screen.
     browse->onKey = [&](ui::Key k, char32_t) {
         if (k == ui::Key::End) {
             d.close();
             return true;
         }
-        return k == ui::Key::Enter || k == ui::Key::Insert || k == ui::Key::Delete || k == ui::Key::DoubleClick;
+        if (k != ui::Key::Enter && k != ui::Key::Insert && k != ui::Key::Delete && k != ui::Key::DoubleClick)
+            return false;
+        // A new line is the last of its voucher; after a deletion the browse moves one row up.
+        if (k == ui::Key::Delete) {
+            if (BORRAAPUNTE(ctx)) browse->up();
+        } else if (ENTRAAPUNTE(ctx, k == ui::Key::Insert) && k == ui::Key::Insert) {
+            browse->end();
+        }
+        browse->refresh();
+        d.refreshAll();
+        d.focus(181);
+        return true;
     };
     // Leaving an unbalanced voucher through the close control or End is asked first.
     d.canClose = [&] {

@@ -165,12 +165,17 @@ TEST_F(VoucherScreen, ClosingABalancedVoucherAsksNothing) {
           "expect nomessage", "expect closed"});
 }
 
-TEST_F(VoucherScreen, TheLineKeysStayInertUntilTheLineDialogExists) {
+// Insert, Enter, a double click and Delete open the line dialog and the deletion's question;
+// changing or deleting asks for a line, which a new voucher does not have.
+TEST_F(VoucherScreen, TheLineKeysOpenTheLineDialog) {
     setCounter("05", 20);  // voucher 1 is typed, not proposed
     voucher("05", 1, "100.00", "100.00");
     play({"choose \"05 DIARIO\" in 179", "type 1 into 177", "focus 178", "press 175", "key Insert on 181",
-          "key Enter on 181", "key Delete on 181", "key DoubleClick on 181", "expect nomessage",
-          "expect dialog APUNTES", "expect records 181 2", "press 240"});
+          "expect dialog DATOSVOU", "expect 178 holds \"\"", "press 176", "key Enter on 181",
+          "expect dialog DATOSVOU", "expect 178 holds 6011", "press 176", "key DoubleClick on 181",
+          "expect dialog DATOSVOU", "expect 177 holds 100.00", "press 176", "key Delete on 181", "expect box yesno",
+          "answer No", "expect dialog APUNTES", "expect records 181 2", "press 240", "expect nomessage",
+          "key Enter on 181", "key Delete on 181", "expect nomessage", "expect dialog APUNTES", "press 176"});
 }
 
 // Another workstation balanced the voucher after it was shown: finishing reads the stored lines,
