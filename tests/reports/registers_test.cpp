@@ -14,14 +14,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
 #include "app/company.h"
 #include "app/month.h"
 #include "app/startup.h"
 #include "app/strings.h"
 #include "fixture.h"
 #include "reports/operations.h"
+#include "support/files.h"
 #include "support/readers.h"
 #include "tests/vouchers/fixture.h"
+#include "ui/qt/qt_backend.h"
 
 namespace {
 
@@ -787,6 +793,80 @@ TEST_F(RegisterScreens, TheFeesRegisterNamedAfterTheCompanysParameters) {
     EXPECT_TRUE(has(xls, "1,11 text 'OTROS' Arial/B10")) << xls;
     EXPECT_TRUE(has(xls, "width 13 10240\n")) << xls;
     EXPECT_TRUE(has(xls, "2,12 number 1501.0")) << xls;
+}
+
+}  // namespace
+
+namespace {
+
+// The registers in `qrx2012 --script` on the DEMO company of the demo set (its January
+// purchase, sale and fee), from the menus of the program.
+TEST(RegisterProgram, TheRegistersRunFromTheMenusOfTheProgram) {
+    testsupport::TempDir dir;
+    for (const char* sub : {"reportes", "datos", "datos2", "qrx2012.jpg"})
+        std::filesystem::copy(std::string(QRX_INSTALL_DATA) + "/" + sub, dir.file(sub),
+                              std::filesystem::copy_options::recursive);
+    testsupport::writeFile(dir.file("taviron1.exe"), "");
+    std::ofstream(dir.file("guion.txt")) << "answer Yes\n"
+                                            "menu \"&Informes Contables\" \"Registro de &Compras\"\n"
+                                            "press 175\n"
+                                            "expect dialog IMPLIBRO\n"
+                                            "expect 177 holds 1,000.00\n"
+                                            "expect 141 holds 180.00\n"
+                                            "press 210\n"
+                                            "press 240\n"
+                                            "menu \"&Informes Contables\" \"Registro de &Ventas\"\n"
+                                            "press 175\n"
+                                            "expect 140 holds 360.00\n"
+                                            "press 210\n"
+                                            "press 240\n"
+                                            "menu \"&Informes Contables\" \"Libro de &Honorarios\"\n"
+                                            "press 175\n"
+                                            "expect records 181 1\n"
+                                            "expect 182 holds 2,000.00\n"
+                                            "press 210\n"
+                                            "press 240\n"
+                                            "tool \"Salir de QRX2012\"\n";
+    std::string out = app_test::run("cd '" + dir.path() +
+                                    "' && PATH=/nonexistent QRX_TODAY=2026-01-20 '" QRX2012_PROGRAM
+                                    "' --script guion.txt --pdf 'salida/{name}.pdf' 2>&1; echo \"rc=$?\"");
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+    std::string purchases = pdfText(dir.file("salida/iccom.pdf"));
+    EXPECT_NE(purchases.find("REGISTRO DE COMPRAS DEL MES DE ENERO"), std::string::npos) << purchases;
+    EXPECT_NE(purchases.find("EMPRESA DEMO S.A.C."), std::string::npos) << purchases;
+    EXPECT_NE(purchases.find("1,180.00"), std::string::npos) << purchases;
+    std::string sales = pdfText(dir.file("salida/icvta.pdf"));
+    EXPECT_NE(sales.find("REGISTRO DE VENTAS DEL MES DE ENERO"), std::string::npos) << sales;
+    EXPECT_NE(sales.find("2,360.00"), std::string::npos) << sales;
+    std::string fees = pdfText(dir.file("salida/ichon.pdf"));
+    EXPECT_NE(fees.find("LIBRO DE HONORARIOS DEL MES DE ENERO"), std::string::npos) << fees;
+    EXPECT_NE(fees.find("OTRA RET."), std::string::npos) << fees;
+    EXPECT_NE(fees.find("2,000.00"), std::string::npos) << fees;
+}
+
+}  // namespace
+
+namespace {
+
+// The Qt windows draw the register dialog and the register screen IMPLIBRO with its ten
+// captions and totals.
+TEST_F(RegisterScreens, TheQtWindowsDrawTheRegisterDialogAndScreen) {
+    company.sf.script(
+        {"snapshot " + file("seleimp99.png"), "press 175", "snapshot " + file("implibro.png"), "press 240"});
+    ui::qt::installRenderer(company.sf.backend());
+    reports::R_LC2(ctx());
+    company.sf.backend().finish();
+    ASSERT_TRUE(company.sf.backend().ok()) << company.sf.backend().failures().front();
+    for (const char* name : {"seleimp99.png", "implibro.png"}) {
+        QImage image(QString::fromStdString(file(name)));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_GT(image.width(), 200) << name;
+        QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 3)
+            for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << name;
+    }
 }
 
 }  // namespace
