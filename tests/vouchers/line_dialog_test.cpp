@@ -8,12 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <functional>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "app/company.h"
 #include "fixture.h"
 #include "store/store.h"
+#include "ui/qt/qt_backend.h"
 #include "vouchers/entry.h"
 #include "vouchers/maintenance.h"
 
@@ -368,6 +372,21 @@ TEST_F(LineDialog, APurchaseAndItsPaymentCancelTheDocument) {
     expectRebuildEqual();
 }
 
+TEST_F(LineDialog, TheQtWindowDrawsTheLineDialog) {
+    co.sf.script(newVoucher({"key Insert on 181", "type 6011 into 178", "focus 177",
+                             "snapshot " + co.sf.file("datosvou.png"), "press 176", "close"}));
+    ui::qt::installRenderer(co.sf.backend());
+    vouchers::P_VOU(ctx());
+    co.sf.backend().finish();
+    ASSERT_TRUE(co.sf.backend().ok()) << failures(co.sf.backend());
+    QImage image(QString::fromStdString(co.sf.file("datosvou.png")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 300);
+    std::set<QRgb> colours;  // along the middle row: the fields and their labels
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, image.height() / 2));
+    EXPECT_GT(colours.size(), 2u);
+}
+
 // ---- rates
 
 TEST_F(LineDialog, ARateTypedWithMoreThanFiveDecimalsIsRoundedBeforeItIsUsed) {
@@ -444,79 +463,66 @@ TEST_F(LineDialog, TheBalancingButtonSetsTheRate) {
 
 class LineDialogStations : public LineDialog {
 protected:
-    // Opens the same company as a second workstation.
-    void openOther() {
+    // Plays the voucher screen; when the dialog `when` (or "yesno", the question) opens, a
+    // second workstation with the same company open changes (`debit` given) or deletes the
+    // stored line `r` through the posting module. Afterwards what posting kept equals the
+    // rebuild.
+    void playWhileOtherActs(const std::string& when, std::uint32_t r, std::optional<Decimal> debit,
+                            const std::vector<std::string>& lines) {
+        app::Context other;
         other.RUTA = "C:\\QRX2012";
         ASSERT_TRUE(app::openCompany(other));
-    }
-    void TearDown() override { other.store.closeAll(); }
-    // Plays the voucher screen with a backend through which the other workstation acts.
-    void playWith(std::shared_ptr<Station> station, const std::vector<std::string>& lines) {
+        auto station = std::make_shared<Station>();
+        station->when = when;
+        station->act = [&] {
+            store::WorkArea& vou = other.store.area("vou");
+            vou.go(r);
+            const vouchers::Line shown = vouchers::Line::read(vou);
+            platform::Status s = debit ? vouchers::changeLine(other, r, shown, {{"DEBE", Value(*debit)}})
+                                       : vouchers::deleteLine(other, r, shown);
+            ASSERT_TRUE(s.ok()) << s.message();
+        };
         co.sf.use(station);
         station->add(lines);
         vouchers::P_VOU(ctx());
         station->finish();
         EXPECT_TRUE(station->ok()) << failures(*station);
         EXPECT_EQ(station->act, nullptr) << "the other workstation did not act";
+        other.store.closeAll();
     }
-    app::Context other;
 };
 
 TEST_F(LineDialogStations, ALineChangedElsewhereWhileShownIsNotStored) {
     const std::uint32_t r = line("6011", "100.00", "0", "A");
     line("104101", "0", "100.00", "B");
-    openOther();
-    auto station = std::make_shared<Station>();
-    station->when = "DATOSVOU";
-    station->act = [&] {
-        store::WorkArea& vou = other.store.area("vou");
-        vou.go(r);
-        ASSERT_TRUE(vouchers::changeLine(other, r, vouchers::Line::read(vou), {{"DEBE", Value(D("150.00"))}}).ok());
-    };
-    playWith(station,
-             onVoucher({"key Enter on 181", "type 120 into 177", "press 175", kLineChanged, "expect dialog APUNTES",
-                        "expect 171 holds 150.00", "expect records 181 2", "close", "answer Yes"}));
+    playWhileOtherActs(
+        "DATOSVOU", r, D("150.00"),
+        onVoucher({"key Enter on 181", "type 120 into 177", "press 175", kLineChanged, "expect dialog APUNTES",
+                   "expect 171 holds 150.00", "expect records 181 2", "close", "answer Yes"}));
     EXPECT_EQ(field(r, "DEBE").num(), D("150.00"));
     EXPECT_EQ(accumulator(ctx(), "6011", "DEBE01"), D("150.00"));
-    other.store.closeAll();
     expectRebuildEqual();
 }
 
 TEST_F(LineDialogStations, ALineDeletedElsewhereIsNeitherChangedNorReversedTwice) {
     const std::uint32_t r = line("6011", "100.00", "0", "A");
     line("104101", "0", "100.00", "B");
-    openOther();
-    auto station = std::make_shared<Station>();
-    station->when = "yesno";
-    station->act = [&] {
-        store::WorkArea& vou = other.store.area("vou");
-        vou.go(r);
-        ASSERT_TRUE(vouchers::deleteLine(other, r, vouchers::Line::read(vou)).ok());
-    };
-    playWith(station, onVoucher({"key Delete on 181", "answer Yes", kLineChanged, "expect dialog APUNTES",
-                                 "expect records 181 1", "expect 171 holds \"\"", "expect 172 holds 100.00", "close",
-                                 "answer Yes"}));
+    playWhileOtherActs(
+        "yesno", r, std::nullopt,
+        onVoucher({"key Delete on 181", "answer Yes", kLineChanged, "expect dialog APUNTES", "expect records 181 1",
+                   "expect 171 holds \"\"", "expect 172 holds 100.00", "close", "answer Yes"}));
     EXPECT_EQ(accumulator(ctx(), "6011", "DEBE01"), D("0"));
     EXPECT_EQ(accumulator(ctx(), "60", "DEBE01"), D("0"));
-    other.store.closeAll();
     expectRebuildEqual();
 }
 
 TEST_F(LineDialogStations, ALineDeletedElsewhereWhileBeingChangedIsNotStored) {
     const std::uint32_t r = line("421201", "0", "100.00", "A", kSupplier);
-    openOther();
-    auto station = std::make_shared<Station>();
-    station->when = "DATOSVOU";
-    station->act = [&] {
-        store::WorkArea& vou = other.store.area("vou");
-        vou.go(r);
-        ASSERT_TRUE(vouchers::deleteLine(other, r, vouchers::Line::read(vou)).ok());
-    };
-    playWith(station, onVoucher({"key Enter on 181", "type 80 into 179", "press 175", "answer \"Registrar Documento\"",
-                                 "press 175", kLineChanged, "expect records 181 0", "close"}));
+    playWhileOtherActs("DATOSVOU", r, std::nullopt,
+                       onVoucher({"key Enter on 181", "type 80 into 179", "press 175", "answer \"Registrar Documento\"",
+                                  "press 175", kLineChanged, "expect records 181 0", "close"}));
     EXPECT_EQ(balance(ctx(), kSupplier, "SALDOS"), D("0"));
     EXPECT_EQ(accumulator(ctx(), "421201", "HABER01"), D("0"));
-    other.store.closeAll();
     expectRebuildEqual();
 }
 
