@@ -13,6 +13,8 @@
 
 namespace masters {
 
+bool isCreditNote(std::string_view doc) { return doc == "07" || doc == "87" || doc == "97" || doc == "NC"; }
+
 namespace {
 
 using store::Value;

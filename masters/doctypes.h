@@ -4,11 +4,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/context.h"
 #include "ui/browse.h"
 
 namespace masters {
+
+// The credit notes: the document types whose amounts go the other way ("07", "87", "97",
+// "NC"). The entry of a credit note exchanges debit and credit; the registers subtract it.
+bool isCreditNote(std::string_view doc);
 
 void A_TD(app::Context& ctx);
 void EDITTD(app::Context& ctx, ui::Browse* browse, bool isNew);

@@ -387,26 +387,26 @@ bool PDL(app::Context& ctx, char kind, const std::string& tl, const std::string&
 
     // A document of this account, counterparty and number already in a book is warned about; the
     // line being edited is not a duplicate of itself.
-    const DocumentKey key{cuenta, v.rut, v.doc, v.numero};
-    const std::string from = key.text();
-    bool duplicate = false;
-    ctx.store.in("vou", [&](WorkArea& vou) {
+    if (inBooks(ctx, DocumentKey{cuenta, v.rut, v.doc, v.numero}, editing, false))
+        ui::choice("DOCUMENTO DUPLICADO EN LIBROS", "Attention", {"OK"});
+    return true;
+}
+
+bool inBooks(app::Context& ctx, const DocumentKey& key, std::uint32_t passOver, bool sameType) {
+    return ctx.store.in("vou", [&](WorkArea& vou) {
         KeepCursor keep(vou);
         vou.clearScopes();
         vou.setOrder(kOrderGroup);
-        for (vou.seek(Value(from), true); !vou.eof(); vou.skip()) {
+        for (vou.seek(Value(key.text()), true); !vou.eof(); vou.skip()) {
             const DocumentKey at = DocumentKey::of(vou);
-            if (padded(at.cuenta, 10) != padded(cuenta, 10) || padded(at.rut, 11) != padded(v.rut, 11) ||
-                padded(at.numero, 20) != padded(v.numero, 20))
+            if (padded(at.cuenta, 10) != padded(key.cuenta, 10) || padded(at.rut, 11) != padded(key.rut, 11) ||
+                padded(at.numero, 20) != padded(key.numero, 20) ||
+                (sameType && padded(at.doc, 2) != padded(key.doc, 2)))
                 break;
-            if (vou.recno() != editing && !blank(vou.text("TL"))) {
-                duplicate = true;
-                break;
-            }
+            if (vou.recno() != passOver && !blank(vou.text("TL"))) return true;
         }
+        return false;
     });
-    if (duplicate) ui::choice("DOCUMENTO DUPLICADO EN LIBROS", "Attention", {"OK"});
-    return true;
 }
 
 }  // namespace vouchers

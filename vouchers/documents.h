@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/context.h"
+#include "vouchers/posting.h"
 
 namespace vouchers {
 
@@ -32,5 +33,11 @@ bool PDP(app::Context& ctx, const std::string& cuenta);
 // 'R' retentions account; tl: the book type the line has; editing: the record of the line being
 // edited (0 for a new line), which the duplicate check passes over. True when accepted.
 bool PDL(app::Context& ctx, char kind, const std::string& tl, const std::string& cuenta, std::uint32_t editing = 0);
+
+// The duplicate check of the books: true when a line of the document is already in a book (its
+// book type is not blank), the line `passOver` apart (0: none). The lines are walked in order 6
+// from the key while account, counterparty and number match, and with `sameType` the document
+// type too. The caller warns with "DOCUMENTO DUPLICADO EN LIBROS"; nothing is refused.
+bool inBooks(app::Context& ctx, const DocumentKey& key, std::uint32_t passOver, bool sameType);
 
 }  // namespace vouchers

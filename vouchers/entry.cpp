@@ -10,6 +10,7 @@
 #include "ui/binding.h"
 #include "ui/browse.h"
 #include "ui/text.h"
+#include "vouchers/assistant.h"
 #include "vouchers/line_dialog.h"
 #include "vouchers/posting.h"
 #include "vouchers/printing.h"
@@ -352,9 +353,16 @@ void P_VOU(app::Context& ctx) {
              })
         .Row(3)
         .Hidden();
-    // The purchase and sale assistant is not part of this program yet: shown for its origins,
-    // disabled.
-    d.button(185, "Mago").Row(3).Hidden().When([] { return false; });
+    // The purchase and sale assistant writes a whole document into the voucher; the voucher is
+    // shown again from its stored lines.
+    d.button(185, "Mago", [&] {
+         if (!ASISTENTE(ctx)) return;
+         VOUCHER(ctx, g.NCOMP);
+         redisplay();
+         d.focus(181);
+     })
+        .Row(3)
+        .Hidden();
     d.button(175, "OK", editingState).Row(3).When([&] {
         return g.WDATO && originChosen() && g.NCOMP > 0 && dateFits(ctx, g.CFECHA);
     });

@@ -373,7 +373,7 @@ class AssistantButton : public VoucherScreen, public ::testing::WithParamInterfa
 TEST_P(AssistantButton, IsShownForThePurchasesSalesFeesOriginsAndFifty) {
     const AssistantCase& c = GetParam();
     play({std::string("choose \"") + c.origin + "\" in 179", kDate, "focus 179", "press 175",
-          c.shown ? "expect 185 visible" : "expect 185 hidden", "expect 185 disabled", "close"});
+          c.shown ? "expect 185 visible" : "expect 185 hidden", "expect 185 enabled", "close"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Origins, AssistantButton,

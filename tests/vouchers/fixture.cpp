@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "store/store.h"
+#include "vouchers/maintenance.h"
 #include "vouchers/operations.h"
 
 namespace vouchers_test {
@@ -138,6 +139,23 @@ std::string mescOf(app::Context& ctx, std::uint32_t recno) {
     store::WorkArea& vou = ctx.store.area("vou");
     vou.go(recno);
     return vou.text("MESC");
+}
+
+void setParameter(app::Context& ctx, const char* field, const Value& value) {
+    ctx.store.in("var", [&](store::WorkArea& var) {
+        var.goTop();
+        ASSERT_TRUE(store::REC_LOCK(ctx.store, -1));
+        var.put(field, value);
+        var.unlock();
+    });
+}
+
+void expectRebuildEqual(app::Context& ctx) {
+    const Kept posted = kept(ctx);
+    auto r = vouchers::maintainFiles(ctx);
+    ASSERT_TRUE(r.ok()) << r.message();
+    const Kept rebuilt = kept(ctx);
+    EXPECT_EQ(posted, rebuilt) << "posting / maintenance:\n" << difference(posted, rebuilt);
 }
 
 DemoCompany::DemoCompany() {

@@ -62,6 +62,11 @@ void tamper(app::Context& ctx, const std::string& code, const std::string& field
 std::uint32_t appendRaw(app::Context& ctx, const Entry& e);
 // MESC of a stored line.
 std::string mescOf(app::Context& ctx, std::uint32_t recno);
+// Sets a field of the parameter record.
+void setParameter(app::Context& ctx, const char* field, const Value& value);
+// Checks that what posting kept equals what the file maintenance rebuilds from the lines (the
+// company is open again afterwards).
+void expectRebuildEqual(app::Context& ctx);
 
 class DemoCompany {
 public:
