@@ -1,9 +1,10 @@
 # Turns the JSON output of qrx_bench_store and qrx_bench_sqlite (and the GEN
 # lines printed by qrx_bench_gen) into the Markdown results table, and that of
-# qrx_bench_journal, qrx_bench_balance and qrx_bench_ledger, when given, into the tables of
-# the journal book, of the balances and of the ledgers.
+# qrx_bench_journal, qrx_bench_balance, qrx_bench_ledger and qrx_bench_registers, when given,
+# into the tables of the journal book, of the balances, of the ledgers and of the purchases
+# register.
 #
-#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json] [balance.json] [ledger.json]
+#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json] [balance.json] [ledger.json] [registers.json]
 #
 # Targets: each index build and the full scan take at most SQLite's time for
 # the same CREATE INDEX and SELECT SUM(debe); appends that maintain the seven
@@ -15,6 +16,7 @@ function side_of(file) {
     if (file ~ /journal\.json$/) return "journal"
     if (file ~ /balance\.json$/) return "balance"
     if (file ~ /ledger\.json$/) return "ledger"
+    if (file ~ /registers\.json$/) return "registers"
     return "gen"
 }
 
@@ -164,6 +166,7 @@ END {
     if (("journal", "journal/analytic/month/shared") in T) journal_table()
     if (("balance", "balance/trial_balance/every_account") in T) balance_table()
     if (("ledger", "ledger/analytic/month/shared") in T) ledger_table()
+    if (("registers", "registers/purchases/month/local/by_document") in T) registers_table()
 }
 
 # The journal book: its work tables computed on the company of the generated lines
@@ -227,4 +230,19 @@ function ledger_table() {
         cell("ledger", "ledger/summary/month/shared"), "—", "—")
     row("Cash and bank book accumulated through month 13 into `tmplcb` (" commas(C["ledger", "cashbank/year/shared", "rows"]) " rows; information)",
         cell("ledger", "cashbank/year/shared"), "—", "—")
+}
+
+# The purchases register of month 06 brought to 20,000 documents on that company, and SQLite
+# computing the same work table.
+function registers_table(    r) {
+    printf "\nPurchases register of that company, month 06 with 20,000 purchase documents, opened shared.\nWall time, median of %s repetitions; SQLite computes the same work table by `INSERT ... SELECT` (`synchronous=OFF`).\n\n", reps
+    row("operation", "this program", "SQLite (the same work table by `INSERT ... SELECT`)", "target met?")
+    print "|---|---|---|---|"
+    r = commas(C["registers", "registers/purchases/month/local/by_document", "rows"])
+    row("Purchases register `R_LC2` of month 06, local currency, by document, into `tmplc` with its index `TMPLC` (" r " rows)",
+        cell("registers", "registers/purchases/month/local/by_document"),
+        cell("registers", "sqlite/registers/purchases/month/local/by_document"),
+        within_ms("registers", "registers/purchases/month/local/by_document", 300))
+    row("The same by voucher (information)", cell("registers", "registers/purchases/month/local/by_voucher"), "—", "—")
+    row("The same in dollars, by document (information)", cell("registers", "registers/purchases/month/dollars/by_document"), "—", "—")
 }

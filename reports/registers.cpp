@@ -61,9 +61,10 @@ class Parties {
 public:
     explicit Parties(store::Store& st) : st_(st) {}
 
-    const Party& of(const std::string& rut) {
-        auto it = cache_.find(rut);
+    const Party& of(std::string_view code) {
+        auto it = cache_.find(code);
         if (it != cache_.end()) return it->second;
+        const std::string rut(code);
         Party p;
         if (rut.find_first_not_of(' ') != std::string::npos && store::F_BUSCA(st_, "pc", 1, Value(rut))) {
             store::WorkArea& pc = st_.area("pc");
@@ -82,8 +83,12 @@ public:
     }
 
 private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     store::Store& st_;
-    std::unordered_map<std::string, Party> cache_;
+    std::unordered_map<std::string, Party, Hash, std::equal_to<>> cache_;  // looked up by the line's text
 };
 
 // An amount of a line in the report's currency: local, a dollar line's amount times its
@@ -228,7 +233,7 @@ void fillBook(Run& run, bool purchases, const std::array<Amount, N>& amounts) {
             if (currency != "S") out.number(oTc, rate);
             out.number(oCorr, Decimal(++corr));
         }
-        const Party& p = parties.of(std::string(line.text(rut)));
+        const Party& p = parties.of(line.text(rut));
         out.text(oTdoc, p.tdoc);
         out.text(oRut, p.codigo);
         out.text(oRs, p.name);
@@ -548,7 +553,7 @@ void CALLH(Run& run) {
         out.number(oIh, withheld);
         out.number(oIt, further);
         out.number(oTotal, gross);
-        const Party& p = parties.of(std::string(line.text(rut)));
+        const Party& p = parties.of(line.text(rut));
         out.text(oRut, p.codigo);
         out.text(oRs, p.rs);
         out.add();

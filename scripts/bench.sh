@@ -37,7 +37,7 @@ trap cleanup EXIT
 
 echo "== build (Release) into $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRX_BUILD_BENCH=ON -DQRX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target qrx_bench_gen qrx_bench_store qrx_bench_sqlite qrx_bench_journal qrx_bench_posting qrx_bench_balance qrx_bench_ledger
+cmake --build "$build" --target qrx_bench_gen qrx_bench_store qrx_bench_sqlite qrx_bench_journal qrx_bench_posting qrx_bench_balance qrx_bench_ledger qrx_bench_registers
 mkdir -p "$out"
 rm -f "$out"/*.json "$out"/*.txt "$out"/results.md
 
@@ -70,10 +70,14 @@ echo "== general ledger and cash and bank book"
 QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_ledger" \
     --benchmark_out="$out/ledger.json" --benchmark_out_format=json | tee "$out/ledger.txt"
 
+echo "== purchases register"
+QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_registers" \
+    --benchmark_out="$out/registers.json" --benchmark_out_format=json | tee "$out/registers.txt"
+
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo
 {
-    awk -v rows="$rows" -v reps="${QRX_BENCH_REPS:-3}" -f "$root/bench/report.awk" "$out/store.json" "$out/sqlite.json" "$out/gen.txt" "$out/journal.json" "$out/balance.json" "$out/ledger.json"
+    awk -v rows="$rows" -v reps="${QRX_BENCH_REPS:-3}" -f "$root/bench/report.awk" "$out/store.json" "$out/sqlite.json" "$out/gen.txt" "$out/journal.json" "$out/balance.json" "$out/ledger.json" "$out/registers.json"
     echo
     echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo);" \
         "load average before $load_before, after $load_after; SQLite $(sqlite3 --version | cut -d' ' -f1)."
