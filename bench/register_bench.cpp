@@ -175,12 +175,8 @@ void prepareCompany() {
 }
 
 void openRegisterCompany(app::Context& ctx) {
-    openShared(ctx, startFolder());
-    ctx.store.select("var");
-    app::loadCompanyGlobals(ctx);
+    openForReports(ctx, startFolder());
     ctx.VALIVAC = kIgv;
-    ctx.TMPRUTA = app::kWorkFolder;
-    if (auto st = app::CREATMP(ctx, ctx.TMPRUTA); !st) throw std::runtime_error(st.message());
     app::setWorkingMonth(ctx, kMonth);
 }
 
