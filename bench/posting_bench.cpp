@@ -8,6 +8,8 @@
 // - posting: 10,000 more lines stored through the posting module with the company opened
 //   shared as the program opens it (seven orders, the account, its two-digit account, the
 //   counterparty balance and the document group kept);
+// - the lines of one document group of 100 lines: a line added, changed and deleted, as the
+//   voucher screen's line dialog does, each re-evaluating the group;
 // - maintenance: the whole file maintenance over the company (clean-up, pack, every index,
 //   accumulator and balance rebuild, cancellations), in a child process of its own so that
 //   its peak memory is its own;
@@ -81,6 +83,86 @@ void posting(benchmark::State& st) {
         st.SetIterationTime(t1 - t0);
         st.counters["cpu_ms"] = (c1 - c0) * 1e3;
         st.counters["lines_per_s"] = kAppendRows / (t1 - t0);
+        ctx.store.closeAll();
+    }
+}
+
+// ---------------------------------------------------------------- lines of one document group
+
+// Accepting a line of the voucher screen on a document account whose group holds 100 lines:
+// its append with the seven orders and its posting (addLine), a change of its amount
+// (changeLine: the line locked and read again, the reversal, the posting) and its deletion
+// (deleteLine), each re-evaluating the group of 100 lines under the table lock. The company is
+// opened shared; each kind is timed over kGroupRuns lines and reported a line.
+constexpr int kGroupLines = 100;
+constexpr int kGroupRuns = 200;
+
+void groupLines(benchmark::State& st) {
+    for (auto _ : st) {
+        prepareCompany();
+        app::Context ctx;
+        openShared(ctx);
+        std::string rut;
+        ctx.store.in("pc", [&](store::WorkArea& pc) {
+            pc.setOrder(1);
+            pc.goTop();
+            rut = pc.text("RUT");
+        });
+        auto fields = [&](int i, const char* debit, const char* credit) {
+            return vouchers::LineFields{{"MESV", store::Value("06")},
+                                        {"T", store::Value("05")},
+                                        {"VOU", store::Value(9000 + i / 50)},
+                                        {"FECHA", store::Value(*store::Date::fromYmd(2024, 6, 15))},
+                                        {"CUENTA", store::Value("421201")},
+                                        {"DEBE", store::Value(store::Decimal::of(debit))},
+                                        {"HABER", store::Value(store::Decimal::of(credit))},
+                                        {"MONEDA", store::Value("S")},
+                                        {"TC", store::Value(store::Decimal::of("3.512"))},
+                                        {"RUT", store::Value(rut)},
+                                        {"DOC", store::Value("01")},
+                                        {"NUMERO", store::Value("F001-00100100")},
+                                        {"GLOSA", store::Value("GRUPO DE CIEN LINEAS")}};
+        };
+        for (int i = 0; i < kGroupLines; ++i) {
+            auto r = vouchers::addLine(ctx, fields(i, i == 0 ? "0" : "10.00", i == 0 ? "990.00" : "0"));
+            if (!r.ok()) {
+                st.SkipWithError(r.message().c_str());
+                return;
+            }
+        }
+        double add = 0, change = 0, remove = 0;
+        for (int i = 0; i < kGroupRuns; ++i) {
+            const double t0 = nowSeconds();
+            auto added = vouchers::addLine(ctx, fields(kGroupLines, "5.00", "0"));
+            const double t1 = nowSeconds();
+            if (!added.ok()) {
+                st.SkipWithError(added.message().c_str());
+                return;
+            }
+            const std::uint32_t r = added.value();
+            vouchers::Line shown;
+            ctx.store.in("vou", [&](store::WorkArea& vou) {
+                vou.go(r);
+                shown = vouchers::Line::read(vou);
+            });
+            const double t2 = nowSeconds();
+            platform::Status changed = vouchers::changeLine(ctx, r, shown, {{"DEBE", store::Value(store::Decimal(7))}});
+            const double t3 = nowSeconds();
+            shown.debe = store::Decimal(7);
+            platform::Status deleted = vouchers::deleteLine(ctx, r, shown);
+            const double t4 = nowSeconds();
+            if (!changed || !deleted) {
+                st.SkipWithError((changed ? deleted : changed).message().c_str());
+                return;
+            }
+            add += t1 - t0;
+            change += t3 - t2;
+            remove += t4 - t3;
+        }
+        st.SetIterationTime(add + change + remove);
+        st.counters["add_ms_per_line"] = add * 1e3 / kGroupRuns;
+        st.counters["change_ms_per_line"] = change * 1e3 / kGroupRuns;
+        st.counters["delete_ms_per_line"] = remove * 1e3 / kGroupRuns;
         ctx.store.closeAll();
     }
 }
@@ -228,6 +310,7 @@ int main(int argc, char** argv) {
     g_reps = std::stoi(envOr("QRX_BENCH_REPS", "3"));
     g_sum = Summary::read((fs::path(g_dir) / kSummaryFile).string());
     add("posting/module_shared_10000_lines", posting, true);
+    add("posting/group_of_100_lines_shared", groupLines, true);
     add("maintenance/store", maintenance, true);
     add("maintenance/sqlite", sqliteMaintenance, true);
     benchmark::Initialize(&argc, argv);
