@@ -75,6 +75,8 @@ int PrintJob::verticalResolution() const { return isOpen() ? device_->pageHeight
 
 int PrintJob::horizontalResolution() const { return isOpen() ? device_->pageWidth() : 0; }
 
+int PrintJob::dotsPerInch() const { return isOpen() ? device_->dotsPerInch() : 0; }
+
 platform::Result<PrintFont> PrintJob::createFont(const std::string& face, double points) {
   if (platform::Status s = check(false); !s) return s;
   if (face.find_first_not_of(' ') == std::string::npos)

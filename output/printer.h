@@ -34,6 +34,8 @@ class PrintDevice {
   // Size of the printable area in device units.
   virtual int pageWidth() const = 0;
   virtual int pageHeight() const = 0;
+  // Device units per inch (0 when the device does not say), for fonts sized to fit a grid.
+  virtual int dotsPerInch() const { return 0; }
   // Adds a font; fonts are numbered from 0 in the order added.
   virtual platform::Status addFont(const std::string& face, double points) = 0;
   virtual platform::Status beginPage() = 0;
@@ -92,6 +94,8 @@ class PrintJob {
   // Height and width of the page's printable area in device units; 0 when the job is not open.
   int verticalResolution() const;
   int horizontalResolution() const;
+  // Device units per inch; 0 when the job is not open or the device does not say.
+  int dotsPerInch() const;
 
   // A font bound to this job, such as face "COURIER NEW" at 8 points. A face that is not
   // installed is replaced by a similar one (a fixed-pitch face for a fixed-pitch name).

@@ -121,15 +121,25 @@ void runConsultation(store::Store& st, const Consultation& s) {
     Browse* br = b.get();
     d.label(172, s.title);
     bool labelTaken = false;
-    for (const auto& [id, text] : s.captions) {
-        d.label(id, text);
-        labelTaken = labelTaken || id == 175;
-    }
+    for (const auto& [id, text] : s.captions) labelTaken = labelTaken || id == 175;
     if (!labelTaken) {
         Control& label = d.label(175, s.label);
         if (s.label.empty()) label.Hidden();
     }
-    for (const Total& t : s.totals) d.display(t.id, "", t.value, t.picture);
+    // Captions paired with their totals, five pairs a row; the others one after another.
+    const bool paired = !s.captions.empty() && s.captions.size() == s.totals.size();
+    const int firstRow = 100;
+    if (paired) {
+        for (std::size_t k = 0; k < s.totals.size(); ++k) {
+            const int row = firstRow + static_cast<int>(k / 5);
+            d.label(s.captions[k].first, s.captions[k].second).Row(row);
+            const Total& t = s.totals[k];
+            d.display(t.id, "", t.value, t.picture).Row(row);
+        }
+    } else {
+        for (const auto& [id, text] : s.captions) d.label(id, text);
+        for (const Total& t : s.totals) d.display(t.id, "", t.value, t.picture);
+    }
     d.browse(181, b);
     if (s.enter) {
         b->onKey = [&](Key k, char32_t) {

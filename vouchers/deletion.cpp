@@ -4,14 +4,12 @@
 
 #include "app/month.h"
 #include "app/strings.h"
-#include "masters/origins.h"
 #include "store/store.h"
 #include "ui/backend.h"
-#include "ui/binding.h"
-#include "ui/dialog.h"
 #include "ui/text.h"
 #include "vouchers/entry.h"
 #include "vouchers/posting.h"
+#include "vouchers/range.h"
 
 namespace vouchers {
 
@@ -115,40 +113,12 @@ void P_BORRA(app::Context& ctx) {
         ui::choice("Este mes se encuentra bloqueado por el Supervisor", "Attention", {"OK"});
         return;
     }
-    std::vector<std::string> entries = masters::LLENATO(ctx);
-    std::vector<std::string> items;
-    for (const std::string& e : entries) items.push_back(ui::text::fromTable(e));
-    int chosen = entries.size() > 1 ? 2 : 1;
-    int from = 0, to = 0;
-    auto origin = [&] {
-        std::string code = entries[static_cast<std::size_t>(chosen - 1)].substr(0, 2);
-        code.resize(2, ' ');
-        return code;
-    };
-
-    ui::Dialog d("DATOSBORRAR", "BORRAR VOUCHER");
-    d.combo(178, "Origen", items, ui::bindInt(chosen, 3));
-    d.edit(174, "Desde", ui::bindInt(from, 4), "9999");
-    d.edit(177, "Hasta", ui::bindInt(to, 4), "9999").Valid([&] {
-        if (to >= from) return true;
-        d.refuse("\"Hasta\" no puede ser menor que \"Desde\".");
-        return false;
+    const std::optional<VoucherRange> range = askRange(ctx, "DATOSBORRAR", "BORRAR VOUCHER", 174, [] {
+        return ui::yesNo("Atención:\n¿ Está seguro de querer borrar estos Voucher ?", " ", false);
     });
-    bool accepted = false;
-    d.button(175, "OK", [&] {
-        if (to < from) {
-            ui::alert("\"Hasta\" no puede ser menor que \"Desde\".", "Atención");
-            return;
-        }
-        accepted = ui::yesNo("Atención:\n¿ Está seguro de querer borrar estos Voucher ?", " ", false);
-        d.end(1);
-    });
-    d.button(176, "Cancela").cancel = true;
-    d.initialFocus(178);
-    ui::run(d);
-    if (!accepted || app::alltrim(origin()).empty() || from == 0) return;
+    if (!range) return;
 
-    platform::Result<Deleted> r = deleteVouchers(ctx, origin(), from, to);
+    platform::Result<Deleted> r = deleteVouchers(ctx, range->origin, range->from, range->to);
     ctx.store.commitAll();
     if (!r) {
         ui::alert(r.message(), "Borrar Voucher");

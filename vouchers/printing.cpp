@@ -1,19 +1,19 @@
 #include "vouchers/printing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "app/strings.h"
-#include "masters/origins.h"
 #include "output/printer.h"
 #include "store/store.h"
 #include "ui/backend.h"
-#include "ui/binding.h"
-#include "ui/dialog.h"
 #include "ui/picture.h"
 #include "ui/text.h"
 #include "vouchers/entry.h"
 #include "vouchers/posting.h"
+#include "vouchers/range.h"
 
 namespace vouchers {
 
@@ -89,6 +89,15 @@ std::vector<SheetText> lineTexts(const WorkArea& vou, int row, const std::string
         {row, 112, fromTable(vou.text("FE"))},
         {row, 116, shown(equivalent(line.debe, line.haber, moneda, line.tc), amounts)},
     };
+}
+
+// Courier New at 8 points, or smaller where 132 of its characters (0.6 em wide each) would
+// not fit the printable width, so that no text runs into the next column.
+double detailPoints(int width, int dpi) {
+    constexpr double kPoints = 8, kAdvance = 0.6;
+    if (width <= 0 || dpi <= 0) return kPoints;
+    const double column = static_cast<double>(width) / kSheetColumns / dpi * 72;
+    return std::min(kPoints, std::floor(column / kAdvance * 10) / 10);
 }
 
 }  // namespace
@@ -167,7 +176,7 @@ Status printSheet(const Sheet& sheet) {
     output::PrintJob job;
     if (Status s = job.begin("IMPRESION"); !s) return s;
     const int v = job.verticalResolution(), h = job.horizontalResolution();
-    platform::Result<output::PrintFont> courier = job.createFont("COURIER NEW", 8);
+    platform::Result<output::PrintFont> courier = job.createFont("COURIER NEW", detailPoints(h, job.dotsPerInch()));
     if (!courier) return courier.status();
     for (const std::vector<SheetText>& page : sheet.pages) {
         if (Status s = job.startPage(); !s) return s;
@@ -187,52 +196,23 @@ void IMPVOU2(app::Context& ctx) {
 }
 
 void R_VOU(app::Context& ctx) {
-    // The origin list, the first origin preselected ("Sin Datos" without origins).
-    std::vector<std::string> entries = masters::LLENATO(ctx);
-    std::vector<std::string> items;
-    for (const std::string& e : entries) items.push_back(fromTable(e));
-    int chosen = entries.size() > 1 ? 2 : 1;
-    int from = 0, to = 0;
-    auto origin = [&] {
-        std::string code = entries[static_cast<std::size_t>(chosen - 1)].substr(0, 2);
-        code.resize(2, ' ');
-        return code;
-    };
-
-    ui::Dialog d("LISTVOU", "IMPRESION DE VOUCHER");
-    d.combo(178, "Origen", items, ui::bindInt(chosen, 3));
-    d.edit(173, "Desde", ui::bindInt(from, 4), "9999");
-    d.edit(177, "Hasta", ui::bindInt(to, 4), "9999").Valid([&] {
-        if (to >= from) return true;
-        d.refuse("\"Hasta\" no puede ser menor que \"Desde\".");
-        return false;
-    });
-    bool accepted = false;
-    d.button(175, "OK", [&] {
-        if (to < from) {
-            ui::alert("\"Hasta\" no puede ser menor que \"Desde\".", "Atención");
-            return;
-        }
-        accepted = true;
-        d.end(1);
-    });
-    d.button(176, "Cancela").cancel = true;
-    d.initialFocus(178);
-    ui::run(d);
-    if (!accepted || app::alltrim(origin()).empty() || from == 0) return;
+    const std::optional<VoucherRange> range = askRange(ctx, "LISTVOU", "IMPRESION DE VOUCHER", 173);
+    if (!range) return;
+    const std::string& origin = range->origin;
+    const int from = range->from, to = range->to;
 
     int printed = 0;
     for (int n = from; n <= to; ++n) {
-        if (!voucherHasLines(ctx, voucherKey(ctx.W_MMES, origin(), n))) continue;
-        if (Status s = printSheet(voucherSheet(ctx, origin(), n)); !s) {
+        if (!voucherHasLines(ctx, voucherKey(ctx.W_MMES, origin, n))) continue;
+        if (Status s = printSheet(voucherSheet(ctx, origin, n)); !s) {
             ui::alert(s.message(), "Impresión de Voucher");
             return;
         }
         ++printed;
     }
     if (printed == 0)
-        ui::info("No hay vouchers del origen " + fromTable(app::alltrim(origin())) + " entre el " +
-                     std::to_string(from) + " y el " + std::to_string(to) + " en el mes de trabajo.",
+        ui::info("No hay vouchers del origen " + fromTable(app::alltrim(origin)) + " entre el " + std::to_string(from) +
+                     " y el " + std::to_string(to) + " en el mes de trabajo.",
                  "Impresión de Voucher");
 }
 

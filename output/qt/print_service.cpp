@@ -111,6 +111,7 @@ class QtPrintDevice : public PrintDevice {
 
   int pageWidth() const override { return area_.width(); }
   int pageHeight() const override { return area_.height(); }
+  int dotsPerInch() const override { return printer_ ? printer_->resolution() : 0; }
 
   platform::Status addFont(const std::string& face, double points) override {
     const QString name = qs(face).trimmed();

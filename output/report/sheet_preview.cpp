@@ -29,6 +29,8 @@ int PreviewPrintDevice::pageWidth() const { return static_cast<int>((doc_.pageWi
 
 int PreviewPrintDevice::pageHeight() const { return static_cast<int>((doc_.pageHeight - 2 * kMargin) * kUnitsPerMm); }
 
+int PreviewPrintDevice::dotsPerInch() const { return static_cast<int>(25.4 * kUnitsPerMm); }
+
 platform::Status PreviewPrintDevice::addFont(const std::string&, double points) {
     if (points > 0) points_ = doc_.fontSize = points;
     return {};

@@ -23,6 +23,7 @@ public:
     platform::Status open(const std::string& documentName) override;
     int pageWidth() const override;
     int pageHeight() const override;
+    int dotsPerInch() const override;
     platform::Status addFont(const std::string& face, double points) override;
     platform::Status beginPage() override;
     platform::Status text(int x, int y, std::string_view utf8, int font) override;

@@ -220,7 +220,7 @@ TEST_F(Deletion, LinesOfRateZeroLeaveTheCounterpartyBalanceAlone) {
                       .doc = "01",
                       .numero = "F001-9",
                       .glosa = "AJUSTE"});
-    vouchers::postAccounts(ctx(), "1211", "01", {D("7.00"), Decimal(), Decimal(), Decimal()});
+    ASSERT_TRUE(vouchers::postAccounts(ctx(), "1211", "01", {D("7.00"), Decimal(), Decimal(), Decimal()}));
     play(with(range("05 DIARIO", 3, 3), {"expect closed"}));
     EXPECT_EQ(balance(ctx(), kRut, "SALDOS"), saldo);
     EXPECT_EQ(accumulator(ctx(), "1211", "DEBE01"), D("100.00"));

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPrinterInfo>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <regex>
+#include <tuple>
 
 #include "fixture.h"
 #include "output/printer.h"
@@ -19,6 +21,8 @@
 #include "output/report/sheet_preview.h"
 #include "store/store.h"
 #include "support/readers.h"
+#include "ui/qt/qt_backend.h"
+#include "vouchers/deletion.h"
 #include "vouchers/entry.h"
 
 namespace vouchers_test {
@@ -125,7 +129,9 @@ TEST_P(PageRule, LinesFromRowNineToRowFiftyFiveThenANewPage) {
     EXPECT_EQ(row(last, c.dashesRow + 2)[1], "Tot.US$ :");
     EXPECT_EQ(row(last, c.dashesRow + 7)[5],
               "   Revisado Por:                          Autorizado Por:                         Recibido Por:");
-    if (*c.firstOfLast) EXPECT_EQ(row(last, 9)[1], padded(c.firstOfLast, 10));
+    if (*c.firstOfLast) {
+        EXPECT_EQ(row(last, 9)[1], padded(c.firstOfLast, 10));
+    }
     // the first page is full down to row 55 when there is a second
     if (c.pages > 1) {
         EXPECT_FALSE(row(sheet.pages[0], 55).empty());
@@ -283,6 +289,99 @@ TEST_F(Printing, WithoutAnyPrinterTheSheetGoesToThePreview) {
     EXPECT_TRUE(has(words(co.sf.file("pdf/IMPRESION.pdf")), "COMPROBANTES DE 05 DIARIO # 7 DEL 15/01/2026"));
     EXPECT_TRUE(has(page2, "Tot.US$")) << page2;
     EXPECT_FALSE(has(page1, "Tot.US$")) << page1;
+}
+
+// What a job drew, kept by the service: the device itself goes with its job.
+struct Drawn {
+    std::vector<double> fonts;
+    std::vector<std::tuple<int, int, std::string, int>> texts;
+};
+
+// A device that records what a job draws.
+struct Recorder : output::PrintDevice {
+    int width, height, dpi;
+    Drawn& drawn;
+    Recorder(int w, int h, int d, Drawn& into) : width(w), height(h), dpi(d), drawn(into) {}
+    platform::Status open(const std::string&) override { return {}; }
+    int pageWidth() const override { return width; }
+    int pageHeight() const override { return height; }
+    int dotsPerInch() const override { return dpi; }
+    platform::Status addFont(const std::string&, double points) override {
+        drawn.fonts.push_back(points);
+        return {};
+    }
+    platform::Status beginPage() override { return {}; }
+    platform::Status text(int x, int y, std::string_view t, int font) override {
+        drawn.texts.emplace_back(x, y, std::string(t), font);
+        return {};
+    }
+    platform::Status endPage() override { return {}; }
+    platform::Status finish() override { return {}; }
+    void discard() override {}
+};
+
+struct RecordingService : output::PrintService {
+    Drawn last;
+    int devices = 0;
+    int width, height, dpi;
+    RecordingService(int w, int h, int d) : width(w), height(h), dpi(d) {}
+    platform::Result<bool> choosePrinter() override { return false; }
+    std::unique_ptr<output::PrintDevice> newDevice() override {
+        ++devices;
+        last = Drawn{};
+        return std::make_unique<Recorder>(width, height, dpi, last);
+    }
+};
+
+struct GridCase {
+    int width, height, dpi;
+    double points;  // of the detail font
+};
+
+// Rows and columns are 1/66 and 1/132 of the printable area; the detail font is Courier New
+// 8, smaller where 132 characters would not fit the width.
+TEST_F(Printing, TheGridAndTheDetailFontFollowThePage) {
+    voucher("05", 2, 2);
+    const GridCase cases[] = {{7920, 6600, 0, 8},        // the device does not say
+                              {7920, 6600, 600, 8},      // 7.2 points a column at 600 dpi: room for 12 points
+                              {8976, 13440, 1200, 6.8},  // A4 less 10 mm margins at 1200 dpi
+                              {1900, 2770, 254, 6.8}};
+    for (const GridCase& c : cases) {
+        auto service = std::make_shared<RecordingService>(c.width, c.height, c.dpi);
+        output::installPrintService(service);
+        ASSERT_TRUE(vouchers::printSheet(vouchers::voucherSheet(ctx(), "05", 2)));
+        ASSERT_EQ(service->devices, 1);
+        EXPECT_EQ(service->last.fonts, std::vector<double>{c.points}) << c.width << "@" << c.dpi;
+        // "Tot.S/ :" on row 12, column 1; the first line's debit on row 9, column 12
+        bool total = false, debit = false;
+        for (const auto& [x, y, text, font] : service->last.texts) {
+            total = total || (text == "Tot.S/ :" && x == 0 && y == 11 * c.height / 66 && font == 0);
+            debit = debit || (text == "          1.00" && x == 11 * c.width / 132 && y == 8 * c.height / 66);
+        }
+        EXPECT_TRUE(total && debit) << c.width;
+    }
+}
+
+// The range dialogs of the printing and the deletion drawn by the Qt windows offscreen.
+TEST_F(Printing, TheQtWindowsDrawTheRangeDialogs) {
+    using Operation = void (*)(app::Context&);
+    const std::pair<Operation, const char*> dialogs[] = {{vouchers::R_VOU, "listvou.png"},
+                                                         {vouchers::P_BORRA, "borrar.png"}};
+    for (const auto& [operation, picture] : dialogs) {
+        co.sf.script({"type 1 into 177", "snapshot " + co.sf.file(picture), "press 176"});
+        ui::qt::installRenderer(co.sf.backend());
+        operation(ctx());
+        co.sf.backend().finish();
+        ASSERT_TRUE(co.sf.backend().ok()) << co.sf.backend().failures().front();
+        QImage image(QString::fromStdString(co.sf.file(picture)));
+        ASSERT_FALSE(image.isNull()) << picture;
+        EXPECT_GT(image.width(), 150);
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 3)
+            for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != first;
+        EXPECT_TRUE(varied) << picture;
+    }
 }
 
 }  // namespace
