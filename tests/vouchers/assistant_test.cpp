@@ -3,16 +3,20 @@
 // order with their book amounts, and through the script backend from the voucher screen: purchases,
 // sales and fees vouchers written from the form with every line, accumulator, counterparty balance
 // and cancellation month checked (and equal to what the file maintenance rebuilds), the form's
-// labels and enabled fields by kind, the rate and credit days, the duplicate warning, a locked
-// month, a missing parameter account and a dollar document that misses a cent.
+// labels and enabled fields by kind, the rate and credit days, a counterparty added with "*", the
+// duplicate warning, a locked month, a missing parameter account, a dollar document that misses a
+// cent, and the Qt window.
 #include "vouchers/assistant.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <algorithm>
 #include <utility>
 
 #include "fixture.h"
 #include "store/store.h"
+#include "ui/qt/qt_backend.h"
 #include "vouchers/entry.h"
 
 namespace vouchers_test {
@@ -660,6 +664,48 @@ TEST_F(Assistant, TheDocumentDateTakesItsRateAndHelpTcOffersTheBuyRate) {
     vou.skip(2);  // the payable
     EXPECT_EQ(vou.date("FECHAD").toText(), "10/01/2026");
     EXPECT_EQ(vou.date("FECHAV").toText(), "09/02/2026");
+}
+
+TEST_F(Assistant, AnAsteriskAddsTheCounterpartyOfTheDocument) {
+    play(join({open("02 VENTAS"),
+               {"type \"*\" into 174",
+                "focus 188",
+                "expect dialog DatosPc",
+                "type 20600000001 into 173",
+                "focus 177",
+                "type \"CLIENTE NUEVO\" into 177",
+                "press 175",
+                "expect dialog ASISTENTE",
+                "expect 174 focused",
+                "expect 174 holds 20600000001",
+                "expect 161 holds \"CLIENTE NUEVO\"",
+                "focus 188",
+                "expect 188 holds 15/01/2026",
+                "type 100 into 179",
+                "focus 184",
+                "type 7011 into 184",
+                "press 175",
+                "expect nomessage",
+                "expect records 181 3",
+                "press 240",
+                "press 176"}}));
+    EXPECT_EQ(linesOf("02").front(), "121201|118.00|0.00|S|3.100||01||20600000001" + kNoBook);
+    EXPECT_EQ(balance(ctx(), "20600000001", "SALDOS"), D("118.00"));
+}
+
+TEST_F(Assistant, TheQtWindowDrawsTheForm) {
+    co.sf.script(join({open("01 COMPRAS"), {"snapshot " + co.sf.file("asistente.png"), "press 176", "close"}}));
+    ui::qt::installRenderer(co.sf.backend());
+    vouchers::P_VOU(ctx());
+    co.sf.backend().finish();
+    ASSERT_TRUE(co.sf.backend().ok()) << co.sf.backend().failures().front();
+    const QImage image =
+        QImage(QString::fromStdString(co.sf.file("asistente.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 300);
+    // something is drawn: a line across the form is not of one colour
+    const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(image.height() / 3));
+    EXPECT_TRUE(std::any_of(row, row + image.width(), [&](QRgb p) { return p != row[0]; }));
 }
 
 TEST_F(Assistant, ADocumentAlreadyInTheBooksIsWarnedAboutAndWrittenAllTheSame) {
