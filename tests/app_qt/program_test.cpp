@@ -49,9 +49,10 @@ TEST_F(Program, AFailingScriptNamesItsLineAndEndsWithOne) {
     EXPECT_EQ(rc, 1) << out;
     EXPECT_NE(out.find("guion.txt: línea 2: el título es \"" + std::string(kTitle) + "\""), std::string::npos) << out;
 
-    out = play("menu \"&Contabilidad\" \"&Impresión de Voucher\"\n", "--script guion.txt qkvqkv", rc);
+    // an entry whose screen is not built yet
+    out = play("menu \"&Informes Contables\" \"Conciliación Bancaria\"\n", "--script guion.txt qkvqkv", rc);
     EXPECT_EQ(rc, 1) << out;
-    EXPECT_NE(out.find("línea 1: la entrada \"Impresión de Voucher\" está deshabilitada"), std::string::npos) << out;
+    EXPECT_NE(out.find("línea 1: la entrada \"Conciliación Bancaria\" está deshabilitada"), std::string::npos) << out;
 }
 
 TEST_F(Program, ReportsAreWrittenWhereThePdfPatternSays) {
