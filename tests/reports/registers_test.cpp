@@ -28,6 +28,7 @@
 #include "support/readers.h"
 #include "tests/vouchers/fixture.h"
 #include "ui/qt/qt_backend.h"
+#include "vouchers/assistant.h"
 
 namespace {
 
@@ -867,6 +868,101 @@ TEST_F(RegisterScreens, TheQtWindowsDrawTheRegisterDialogAndScreen) {
             for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != first;
         EXPECT_TRUE(varied) << name;
     }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the assistant's documents
+
+namespace {
+
+// Documents written by the purchase and sale assistant itself (its computation, then what its
+// form's OK does) appear in their registers with the figures of the form, and each register's
+// tax total is the month's movement of its tax account.
+class AssistantDocuments : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(company.ok());
+        app::setWorkingMonth(ctx(), 2);
+        vouchers_test::setParameter(ctx(), "PIMP4", Value(D("0.10")));
+        setParty(ctx(), kAndina, {{"RS", "DISTRIBUIDORA ANDINA S.A.C."}, {"TDOC", "6"}});
+        setParty(ctx(), kCliente, {{"RS", "COMERCIAL DEL SUR S.A."}, {"TDOC", "6"}});
+        setParty(ctx(), kTorres, {{"RS", "TORRES VEGA LUIS"}, {"TDOC", "6"}});
+        p = vouchers::AssistantParameters::read(ctx());
+    }
+    app::Context& ctx() { return company.ctx(); }
+
+    // Writes one document as voucher `number` of the origin of its kind, dated 10/02/2026.
+    void write(vouchers::AssistantKind kind, const char* doc, const char* numero, const char* rut,
+               std::vector<std::pair<const char*, const char*>> parts, int number) {
+        const std::string origin = kind == vouchers::AssistantKind::Purchases ? p.ORIGEN1
+                                   : kind == vouchers::AssistantKind::Sales   ? p.ORIGEN2
+                                                                              : p.ORIGEN3;
+        ctx().ARRTO = {origin + " ORIGEN"};
+        ctx().CTO = 1;
+        ctx().voucher.NCOMP = number;
+        ctx().voucher.CFECHA = *store::Date::fromDtos("20260210");
+        ctx().voucher.NTC = D("3.5");
+        vouchers::AssistantForm f = vouchers::startForm(ctx(), kind);
+        f.W_DOC = doc;
+        f.WNUMERO = numero;
+        f.WNUMERO.resize(20, ' ');
+        f.W_RUT = rut;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            f.W_MONTO[i] = D(parts[i].first);
+            f.W_PLAN[i] = parts[i].second;
+        }
+        vouchers::computeTaxes(f, p);
+        const platform::Status s = vouchers::acceptDocument(ctx(), f, p);
+        ASSERT_TRUE(s.ok()) << s.message();
+    }
+
+    std::vector<std::string> compute(const reports::Declaration& d, const std::vector<std::string>& fields) {
+        reports::Choice c;
+        c.form = 1;
+        c.currency = 1;
+        c.period = 1;
+        reports::Run run(ctx(), c);
+        reports::compute(d, run);
+        return reports_test::workTable(ctx(), d.workTable, fields, d.index);
+    }
+
+    Decimal movement(const std::string& account) {
+        return vouchers_test::accumulator(ctx(), account, "DEBE02") -
+               vouchers_test::accumulator(ctx(), account, "HABER02");
+    }
+
+    vouchers_test::DemoCompany company;
+    vouchers::AssistantParameters p;
+};
+
+TEST_F(AssistantDocuments, AppearInTheirRegisters) {
+    using K = vouchers::AssistantKind;
+    write(K::Purchases, "01", "F001-00000123", kAndina, {{"1000.00", "6011"}}, 1);
+    write(K::Purchases, "01", "F001-00000124", kAndina, {{"102.25", "6011"}, {"50.00", "6031"}}, 2);
+    write(K::Purchases, "07", "F001-00000009", kAndina, {{"100.00", "6011"}}, 3);
+    write(K::Sales, "01", "F001-00000501", kCliente, {{"1000.00", "7011"}, {"500.00", "7012"}}, 1);
+    write(K::Fees, "02", "E001-15", kTorres, {{"1501.00", "6321"}}, 1);
+    write(K::Fees, "02", "E001-16", kTorres, {{"1500.00", "6321"}}, 2);
+
+    EXPECT_EQ(compute(reports::purchasesRegister(1), {"VOU", "DOC", "SERIE", "NUMERO", "RUT", "NETO1", "IVA1", "TOTAL"}),
+              (std::vector<std::string>{"1|01|F001|00000123|" + std::string(kAndina) + "|1000.00|180.00|1180.00",
+                                        // 152.25 x 0.18 = 27.405, half away from zero
+                                        "2|01|F001|00000124|" + std::string(kAndina) + "|152.25|27.41|179.66",
+                                        // the credit note subtracts
+                                        "3|07|F001|00000009|" + std::string(kAndina) + "|-100.00|-18.00|-118.00"}));
+    EXPECT_EQ(ctx().T_IVA1, D("189.41"));
+    EXPECT_EQ(ctx().T_IVA1, movement(p.VALIVAC));
+
+    EXPECT_EQ(compute(reports::salesRegister(1), {"VOU", "DOC", "NUMERO", "RUT", "NETO1", "IVA1", "TOTAL"}),
+              (std::vector<std::string>{"1|01|00000501|" + std::string(kCliente) + "|1500.00|270.00|1770.00"}));
+    EXPECT_EQ(ctx().T_IVA1, -movement(p.VALIVAV));
+
+    // the retention above 1,500.00 only; the payable net of it
+    EXPECT_EQ(compute(reports::feesRegister(ctx()), {"VOU", "NUMERO", "NETO1", "IH", "TOTAL"}),
+              (std::vector<std::string>{"1|E001-15|1350.90|150.10|1501.00", "2|E001-16|1500.00|0.00|1500.00"}));
+    EXPECT_EQ(ctx().T_NETO[2], -movement(p.VALIH));
+    vouchers_test::expectRebuildEqual(ctx());
 }
 
 }  // namespace
