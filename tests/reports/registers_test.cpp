@@ -945,12 +945,13 @@ TEST_F(AssistantDocuments, AppearInTheirRegisters) {
     write(K::Fees, "02", "E001-15", kTorres, {{"1501.00", "6321"}}, 1);
     write(K::Fees, "02", "E001-16", kTorres, {{"1500.00", "6321"}}, 2);
 
-    EXPECT_EQ(compute(reports::purchasesRegister(1), {"VOU", "DOC", "SERIE", "NUMERO", "RUT", "NETO1", "IVA1", "TOTAL"}),
-              (std::vector<std::string>{"1|01|F001|00000123|" + std::string(kAndina) + "|1000.00|180.00|1180.00",
-                                        // 152.25 x 0.18 = 27.405, half away from zero
-                                        "2|01|F001|00000124|" + std::string(kAndina) + "|152.25|27.41|179.66",
-                                        // the credit note subtracts
-                                        "3|07|F001|00000009|" + std::string(kAndina) + "|-100.00|-18.00|-118.00"}));
+    EXPECT_EQ(
+        compute(reports::purchasesRegister(1), {"VOU", "DOC", "SERIE", "NUMERO", "RUT", "NETO1", "IVA1", "TOTAL"}),
+        (std::vector<std::string>{"1|01|F001|00000123|" + std::string(kAndina) + "|1000.00|180.00|1180.00",
+                                  // 152.25 x 0.18 = 27.405, half away from zero
+                                  "2|01|F001|00000124|" + std::string(kAndina) + "|152.25|27.41|179.66",
+                                  // the credit note subtracts
+                                  "3|07|F001|00000009|" + std::string(kAndina) + "|-100.00|-18.00|-118.00"}));
     EXPECT_EQ(ctx().T_IVA1, D("189.41"));
     EXPECT_EQ(ctx().T_IVA1, movement(p.VALIVAC));
 
