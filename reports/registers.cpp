@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "app/strings.h"
+#include "masters/doctypes.h"
 #include "ui/patterns.h"
 #include "ui/text.h"
 
@@ -453,7 +454,7 @@ std::pair<std::string, std::string> splitNumber(std::string_view numero) {
     return {std::string(head.substr(0, p)), std::string(head.substr(p + 1))};
 }
 
-int documentSign(std::string_view doc) { return doc == "NC" || doc == "07" || doc == "87" || doc == "97" ? -1 : 1; }
+int documentSign(std::string_view doc) { return masters::isCreditNote(doc) ? -1 : 1; }
 
 const Declaration& purchasesRegister(int order) {
     static const Declaration byDocument = makePurchases(kRegisterByDocument);

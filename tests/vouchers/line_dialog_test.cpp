@@ -203,6 +203,7 @@ TEST_F(LineDialog, ARateOfZeroIsNotRecordedAsTheDaysRate) {
     EXPECT_EQ(accumulator(ctx(), "6011", "DEBE01"), D("10.00"));
     EXPECT_EQ(accumulator(ctx(), "6011", "DEBED01"), D("0"));
     EXPECT_FALSE(dayRate("15/01/2026").has_value());
+    expectRebuildEqual();
 }
 
 // An account moved from 421201 to 4211: the new account gets the amounts, the old one loses
@@ -291,7 +292,7 @@ TEST_F(LineDialog, AFeesLineStoresItsBookAmounts) {
     EXPECT_EQ(app_test::trim(field(fee, "RUT").text()), kSupplier);
     EXPECT_EQ(app_test::trim(field(fee, "NUMERO").text()), "E001-7");
     // a fees line moves no counterparty balance (not a document account)
-    EXPECT_EQ(balance(ctx(), kSupplier, "SALDOS"), D("0"));
+    EXPECT_EQ(balance(ctx(), kSupplier, "SALDOS"), D("0"));    expectRebuildEqual();
 }
 
 // Deleting a credit of 50.00 on a document account gives the 50.00 back to the counterparty,
@@ -320,7 +321,7 @@ TEST_F(LineDialog, ALockedMonthDeletesNothing) {
     line("6011", "10.00", "0", "A");
     ctx().FLAGMES = "S";
     play(onVoucher({"key Delete on 181", "expect nomessage", "expect records 181 1", "close", "answer Yes"}));
-    EXPECT_EQ(accumulator(ctx(), "6011", "DEBE01"), D("10.00"));
+    EXPECT_EQ(accumulator(ctx(), "6011", "DEBE01"), D("10.00"));    expectRebuildEqual();
 }
 
 // A purchase (goods, its IGV in the purchases book, the payable) and its payment in an expenses
