@@ -21,4 +21,10 @@ store::Date today() {
     return *store::Date::fromYmd(t.year, t.month, t.day);
 }
 
+std::string padded(std::string_view s, std::size_t width) {
+    std::string r(s.substr(0, width));
+    r.resize(width, ' ');
+    return r;
+}
+
 }  // namespace app

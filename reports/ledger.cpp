@@ -25,11 +25,6 @@ const char* const kAmount = "@Z 9999,999,999.99";
 const char* const kDate = "99/99/99";
 const std::size_t kCodeWidth = 10;
 
-std::string padded(std::string code) {
-    code.resize(kCodeWidth, ' ');
-    return code;
-}
-
 // One account of the range, as the chart holds it.
 struct Account {
     std::string code, name, bd, bancoef, bctacte;
@@ -54,7 +49,7 @@ struct Range {
 
 bool rangeGiven(const Choice& c) {
     const std::string from = app::rtrim(c.fromAccount), to = app::rtrim(c.toAccount);
-    return !from.empty() && !to.empty() && padded(to) >= padded(from);
+    return !from.empty() && !to.empty() && app::padded(to, kCodeWidth) >= app::padded(from, kCodeWidth);
 }
 
 // Walks the chart from "Desde" while the code, blank-padded, is not above
@@ -71,9 +66,9 @@ Range accountsInRange(Run& run, bool opening) {
     plan.setOrder(1);
     const store::Field cuenta = plan.field("CUENTA"), nombre = plan.field("NOMBRE"), bd = plan.field("BD"),
                        bancoef = plan.field("BANCOEF"), bctacte = plan.field("BCTACTE");
-    const std::string to = padded(run.choice.toAccount);
+    const std::string to = app::padded(run.choice.toAccount, kCodeWidth);
     for (plan.seek(Value(app::rtrim(run.choice.fromAccount)), true); !plan.eof(); plan.skip()) {
-        Account a{padded(std::string(plan.text(cuenta))),
+        Account a{app::padded(plan.text(cuenta), kCodeWidth),
                   std::string(plan.text(nombre)),
                   std::string(plan.text(bd)),
                   std::string(plan.text(bancoef)),

@@ -20,11 +20,6 @@ namespace {
 const char* const kAmount = "@Z 9999,999,999.99";
 const std::size_t kCodeWidth = 10;
 
-std::string padded(std::string code) {
-    code.resize(kCodeWidth, ' ');
-    return code;
-}
-
 // One account of the balance while it is being computed.
 struct Row {
     std::string cuenta, nombre, bd;
@@ -58,7 +53,7 @@ std::vector<Row> accountsInRange(Run& run) {
     const std::string to = app::rtrim(run.choice.toAccount);
     std::vector<Row> rows;
     for (plan.seek(Value(app::rtrim(run.choice.fromAccount)), true); !plan.eof(); plan.skip()) {
-        const std::string code = padded(std::string(plan.text(cuenta)));
+        const std::string code = app::padded(plan.text(cuenta), kCodeWidth);
         if (code.compare(0, to.size(), to) > 0) break;
         ctx.A_DEBE = Decimal(0);
         ctx.A_HABER = Decimal(0);
@@ -134,7 +129,7 @@ const Declaration& trialBalance() {
 
 bool rangeGiven(const Choice& choice) {
     const std::string from = app::rtrim(choice.fromAccount), to = app::rtrim(choice.toAccount);
-    return !from.empty() && !to.empty() && padded(to) >= padded(from);
+    return !from.empty() && !to.empty() && app::padded(to, kCodeWidth) >= app::padded(from, kCodeWidth);
 }
 
 void CALSPLAN(Run& run) {

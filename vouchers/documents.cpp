@@ -28,12 +28,6 @@ using store::WorkArea;
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-std::string padded(std::string_view s, std::size_t width) {
-    std::string r(s.substr(0, width));
-    r.resize(width, ' ');
-    return r;
-}
-
 std::string amountPicture(const app::Context& ctx) {
     return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
 }
@@ -61,11 +55,11 @@ struct Document {
     store::Date fechad, fechav, rfecha;
 
     static Document carried(const app::VoucherGlobals& g) {
-        return {padded(g.CDOC, 2),
-                padded(g.CNUMERO, 20),
-                padded(g.CRUT, 11),
-                padded(g.CRTDOC, 2),
-                padded(g.CRNUMERO, 20),
+        return {app::padded(g.CDOC, 2),
+                app::padded(g.CNUMERO, 20),
+                app::padded(g.CRUT, 11),
+                app::padded(g.CRTDOC, 2),
+                app::padded(g.CRNUMERO, 20),
                 g.CFECHAD,
                 g.CFECHAV,
                 g.CRFECHA};
@@ -89,8 +83,8 @@ std::string counterpartyName(app::Context& ctx, const std::string& rut) {
         KeepCursor keep(pc);
         pc.clearScopes();
         pc.setOrder(1);
-        return pc.seek(Value(padded(rut, 11)), false) ? ui::text::fromTable(app::alltrim(pc.text("RS")))
-                                                      : std::string();
+        return pc.seek(Value(app::padded(rut, 11)), false) ? ui::text::fromTable(app::alltrim(pc.text("RS")))
+                                                           : std::string();
     });
 }
 
@@ -232,7 +226,7 @@ bool PDP(app::Context& ctx, const std::string& cuenta) {
     if (!rut) return false;
 
     // Each line of the counterparty's open documents on the account, in the order's key order.
-    const std::string account = padded(cuenta, 10), who = padded(*rut, 11);
+    const std::string account = app::padded(cuenta, 10), who = app::padded(*rut, 11);
     ctx.store.in("vou", [&](WorkArea& vou) {
         KeepCursor keep(vou);
         vou.clearScopes();
@@ -284,7 +278,7 @@ bool PDL(app::Context& ctx, char kind, const std::string& tl, const std::string&
     KeepCurrent current(ctx.store);
     app::VoucherGlobals& g = ctx.voucher;
     const bool documentAccount = accountKind(ctx, cuenta) == "S";
-    const std::string t = padded(tl, 1);
+    const std::string t = app::padded(tl, 1);
 
     // The values the dialog edits, taken from the carried data.
     Document v = Document::carried(g);
@@ -399,9 +393,10 @@ bool inBooks(app::Context& ctx, const DocumentKey& key, std::uint32_t passOver, 
         vou.setOrder(kOrderGroup);
         for (vou.seek(Value(key.text()), true); !vou.eof(); vou.skip()) {
             const DocumentKey at = DocumentKey::of(vou);
-            if (padded(at.cuenta, 10) != padded(key.cuenta, 10) || padded(at.rut, 11) != padded(key.rut, 11) ||
-                padded(at.numero, 20) != padded(key.numero, 20) ||
-                (sameType && padded(at.doc, 2) != padded(key.doc, 2)))
+            if (app::padded(at.cuenta, 10) != app::padded(key.cuenta, 10) ||
+                app::padded(at.rut, 11) != app::padded(key.rut, 11) ||
+                app::padded(at.numero, 20) != app::padded(key.numero, 20) ||
+                (sameType && app::padded(at.doc, 2) != app::padded(key.doc, 2)))
                 break;
             if (vou.recno() != passOver && !blank(vou.text("TL"))) return true;
         }

@@ -28,12 +28,6 @@ using store::WorkArea;
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string::npos; }
 
-std::string padded(std::string_view s, std::size_t width) {
-    std::string r(s.substr(0, width));
-    r.resize(width, ' ');
-    return r;
-}
-
 std::string amountPicture(const app::Context& ctx) {
     return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
 }
@@ -69,8 +63,8 @@ std::string nameIn(app::Context& ctx, const char* alias, int order, const std::s
         KeepCursor keep(a);
         a.clearScopes();
         a.setOrder(order);
-        return a.seek(Value(padded(code, width)), false) ? ui::text::fromTable(app::alltrim(a.text("NOMBRE")))
-                                                         : std::string();
+        return a.seek(Value(app::padded(code, width)), false) ? ui::text::fromTable(app::alltrim(a.text("NOMBRE")))
+                                                              : std::string();
     });
 }
 
@@ -307,7 +301,7 @@ bool ENTRAAPUNTE(app::Context& ctx, bool isNew) {
         g.CRCODTASA = std::string(5, ' ');
         ctx.lookups.W_MPAGO = std::string(3, ' ');
     } else {
-        cuenta = padded(vou.text("CUENTA"), 10);
+        cuenta = app::padded(vou.text("CUENTA"), 10);
         debe = vou.num("DEBE");
         haber = vou.num("HABER");
         g.WMONEDA = vou.text("MONEDA");

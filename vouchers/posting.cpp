@@ -21,12 +21,6 @@ constexpr std::size_t kRutWidth = 11;
 constexpr std::size_t kDocWidth = 2;
 constexpr std::size_t kNumberWidth = 20;
 
-std::string padded(std::string_view s, std::size_t width) {
-    std::string r(s.substr(0, width));
-    r.resize(width, ' ');
-    return r;
-}
-
 // Adds four amounts to the accumulators of month `month` of the chart record the area
 // stands on, read afresh under its lock.
 Status addToAccumulators(app::Context& ctx, WorkArea& plan, const Amounts& a, const std::string& month) {
@@ -55,7 +49,7 @@ Status addToAccumulators(app::Context& ctx, WorkArea& plan, const Amounts& a, co
 bool seekAccount(WorkArea& plan, std::string_view code) {
     plan.clearScopes();
     plan.setOrder(1);
-    return plan.seek(Value(padded(code, kAccountWidth)), false);
+    return plan.seek(Value(app::padded(code, kAccountWidth)), false);
 }
 
 // The accumulators of an account and its two-digit account; `kind` receives the
@@ -64,7 +58,7 @@ Status addToAccounts(app::Context& ctx, const std::string& cuenta, const std::st
                      std::string* kind) {
     return ctx.store.in("plan", [&](WorkArea& plan) -> Status {
         KeepCursor keep(plan);
-        const std::string own = padded(cuenta, kAccountWidth);
+        const std::string own = app::padded(cuenta, kAccountWidth);
         if (!seekAccount(plan, own)) return Status();
         if (kind) *kind = plan.text("CTA");
         if (amounts.isZero()) return Status();
@@ -95,7 +89,7 @@ Status postSigned(app::Context& ctx, const Line& line, const std::string& month,
         KeepCursor keep(pc);
         pc.clearScopes();
         pc.setOrder(1);
-        if (!pc.seek(Value(padded(line.rut, kRutWidth)), false)) return Status();
+        if (!pc.seek(Value(app::padded(line.rut, kRutWidth)), false)) return Status();
         if (!store::REC_LOCK(ctx.store, 0))
             return Status::failure("No se pudo bloquear al proveedor/cliente " + app::rtrim(line.rut) +
                                    ": su saldo no se actualizó. El Mantenimiento de Archivos lo corregirá.");
@@ -157,7 +151,7 @@ Status recomputeGroupOfKind(app::Context& ctx, const DocumentKey& key, const std
 std::string voucherKey(std::string_view mesv, std::string_view origin, int number) {
     char num[16];
     std::snprintf(num, sizeof num, "%4d", number);
-    return padded(mesv, 2) + padded(origin, 2) + std::string(num).substr(0, 4);
+    return app::padded(mesv, 2) + app::padded(origin, 2) + std::string(num).substr(0, 4);
 }
 
 bool validMonth(std::string_view code) {
@@ -204,7 +198,7 @@ Amounts& Amounts::operator+=(const Amounts& o) {
     return *this;
 }
 
-std::string twoDigitAccount(std::string_view cuenta) { return padded(cuenta.substr(0, 2), kAccountWidth); }
+std::string twoDigitAccount(std::string_view cuenta) { return app::padded(cuenta.substr(0, 2), kAccountWidth); }
 
 Status post(app::Context& ctx, const Line& line, const std::string& month) {
     return postSigned(ctx, line, month, false);
@@ -224,8 +218,8 @@ DocumentKey DocumentKey::of(const WorkArea& vou) {
 }
 
 std::string DocumentKey::text() const {
-    return padded(cuenta, kAccountWidth) + padded(rut, kRutWidth) + padded(doc, kDocWidth) +
-           padded(numero, kNumberWidth);
+    return app::padded(cuenta, kAccountWidth) + app::padded(rut, kRutWidth) + app::padded(doc, kDocWidth) +
+           app::padded(numero, kNumberWidth);
 }
 
 bool DocumentKey::hasCounterparty() const { return !app::rtrim(rut).empty(); }
