@@ -495,14 +495,7 @@ std::uint32_t DbfFile::append(const char* buf, bool lockNew) {
     }
     if (!ok) {
         int err = errno;
-        // Leave the file as it was: drop the partial record, keep the end marker and the count.
-        if (truncateTo(fd_, at)) {
-            char eof = 0x1A;
-            writeAll(fd_, &eof, 1, at);
-        }
-        unsigned char c[4];
-        put32(c, count_);
-        writeAll(fd_, c, 4, 4);
+        dropAppended(at);
         if (lockNew) unlockRecord(recno);
         if (locked) lock::unlock(fd_, lock::kBase, 1);
         errno = err;
@@ -512,6 +505,18 @@ std::uint32_t DbfFile::append(const char* buf, bool lockNew) {
     modified_ = true;
     if (locked) lock::unlock(fd_, lock::kBase, 1);
     return recno;
+}
+
+// After a failed append: leaves the file as it was, the partial records dropped and the end
+// marker and the count back. Best effort: the caller reports the first failure.
+void DbfFile::dropAppended(off_t at) {
+    if (truncateTo(fd_, at)) {
+        const char eof = 0x1A;
+        writeAll(fd_, &eof, 1, at);
+    }
+    unsigned char c[4];
+    put32(c, count_);
+    writeAll(fd_, c, 4, 4);
 }
 
 std::uint32_t DbfFile::appendMany(const char* records, std::uint32_t n) {
@@ -538,14 +543,7 @@ std::uint32_t DbfFile::appendMany(const char* records, std::uint32_t n) {
     }
     if (!ok) {
         int err = errno;
-        // Leave the file as it was: drop the partial records, keep the end marker and the count.
-        if (truncateTo(fd_, at)) {
-            char eof = 0x1A;
-            writeAll(fd_, &eof, 1, at);
-        }
-        unsigned char c[4];
-        put32(c, count_);
-        writeAll(fd_, c, 4, 4);
+        dropAppended(at);
         errno = err;
         ioError("No se pudo agregar un registro a");
     }

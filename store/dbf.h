@@ -1,6 +1,8 @@
 // The dBASE III table file: header, field descriptors and fixed-length records.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -114,6 +116,7 @@ private:
     void readHeader(bool full);
     [[noreturn]] void damaged(const std::string& what) const;
     void writeCount(std::uint32_t n);
+    void dropAppended(off_t at);
     [[noreturn]] void ioError(const char* what) const;
 
     std::string path_;
