@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 #include "store/error.h"
@@ -17,6 +19,15 @@
 namespace store {
 using namespace fileio;
 namespace {
+
+// Index changes this process has written, through any index object: a step served from
+// pages validated earlier is not served once this process changed an index (another
+// view of the same file, or another store on the same folder, may have been the writer).
+std::atomic<std::uint64_t> g_changesWritten{0};
+
+// How long pages validated against the header's version serve the steps of a walk
+// without a look at the file: other workstations' changes reach a walk within this.
+std::chrono::steady_clock::duration g_validatedLife = NtxIndex::kValidatedLife;
 
 
 std::uint16_t maxKeysFor(std::uint16_t keySize) {
@@ -63,6 +74,7 @@ class NtxIndex::ReadGuard {
 public:
     explicit ReadGuard(NtxIndex& ix) : ix_(ix) {
         if (ix_.shared_ && ix_.updateDepth_ == 0) {
+            const std::uint64_t changes = g_changesWritten.load(std::memory_order_acquire);
             lock::waitLock(ix_.fd_, lock::kBase, 1, lock::Kind::Read);
             held_ = true;
             try {
@@ -71,6 +83,11 @@ public:
                 lock::unlock(ix_.fd_, lock::kBase, 1);
                 throw;
             }
+            // Every cached page is now the file's page: the version read under the lock is
+            // the one they were read at.
+            ix_.validated_ = true;
+            ix_.validatedAt_ = std::chrono::steady_clock::now();
+            ix_.validatedChanges_ = changes;
         }
     }
     ~ReadGuard() {
@@ -337,6 +354,7 @@ void NtxIndex::abandonUpdate() {
 }
 
 void NtxIndex::dropChanges() {
+    validated_ = false;
     cache_.clear();
     dirty_.clear();
     before_.clear();
@@ -391,6 +409,7 @@ void NtxIndex::writeBack() {
         fail();
     }
     headerDirty_ = false;
+    g_changesWritten.fetch_add(1, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------- pages
@@ -618,7 +637,42 @@ bool NtxIndex::lastAtOrBefore(const char* key, std::size_t len, IndexPos& out) {
     return have;
 }
 
+// Are the cached pages still the file's pages without a look at it? Always in exclusive
+// use and inside an update (the lock is held); when shared, for a short while after the
+// header's version was checked under the read lock, as long as this process has written
+// no index change since.
+bool NtxIndex::cacheCurrent() const {
+    if (!shared_ || updateDepth_ > 0) return true;
+    return validated_ && validatedChanges_ == g_changesWritten.load(std::memory_order_acquire) &&
+           std::chrono::steady_clock::now() - validatedAt_ < g_validatedLife;
+}
+
+void NtxIndex::setValidatedLife(std::chrono::steady_clock::duration life) { g_validatedLife = life; }
+
+// One step from the entry the cursor stands on to its neighbour in the same leaf, when
+// the cursor stands on `from` and the neighbour exists; false otherwise (nothing moved).
+bool NtxIndex::stepInLeaf(const IndexPos& from, bool forward, IndexPos& out) {
+    if (cursor_.page == 0 || from.key.size() != keySize_) return false;
+    auto it = cache_.find(cursor_.page);
+    if (it == cache_.end()) return false;
+    const Page& p = it->second;
+    const int n = count(p), i = cursor_.index, j = forward ? i + 1 : i - 1;
+    if (i >= n || j < 0 || j >= n || kid(p, 0) != 0 || compareFull(p, i, from.key.data(), from.recno) != 0)
+        return false;
+    // In a sound leaf the neighbour lies on the side of the step; anything else means the
+    // page is out of order, and walking on could go round for ever.
+    const int c = compareFull(p, j, keyAt(p, i), rec(p, i));
+    if (forward ? c <= 0 : c >= 0) damaged("claves fuera de orden");
+    cursor_.index = j;
+    copyEntry(p, j, out);
+    return true;
+}
+
+// A step along a leaf is served from the cached leaf while it is current (see
+// cacheCurrent); a step off the leaf, or after that while, checks the header's version
+// under the read lock first and descends from the root, reading the pages that changed.
 bool NtxIndex::next(const IndexPos& from, IndexPos& out) {
+    if (cacheCurrent() && stepInLeaf(from, true, out)) return true;
     std::string key = from.key;  // out may be from itself
     key.resize(keySize_, ' ');
     const std::uint32_t recno = from.recno;
@@ -641,6 +695,7 @@ bool NtxIndex::next(const IndexPos& from, IndexPos& out) {
 }
 
 bool NtxIndex::prev(const IndexPos& from, IndexPos& out) {
+    if (cacheCurrent() && stepInLeaf(from, false, out)) return true;
     std::string key = from.key;  // out may be from itself
     key.resize(keySize_, ' ');
     const std::uint32_t recno = from.recno;

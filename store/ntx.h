@@ -2,10 +2,16 @@
 // NTX layout (header page, item slots with child page, record number and key).
 //
 // Entries are ordered by key bytes, then by record number; duplicate keys are
-// allowed. The tree is updated in place. When the index is shared, every read
-// holds a shared lock and every update an exclusive lock on the index's lock
-// byte, and the header's version counter tells a reader that its cached pages
-// are stale.
+// allowed. The tree is updated in place. When the index is shared, every read of
+// the file holds a shared lock and every update an exclusive lock on the index's
+// lock byte, and the header's version counter tells a reader that its cached
+// pages are stale. Every positioning (first, last, seek) and every step that
+// leaves a leaf checks the version under the lock first; the steps along one leaf
+// are served from the cached leaf for a short while after that check (0.1 s), and
+// not at all once this process has written an index change since. So a walk sees
+// every change written before it began (and before it entered each leaf), and goes
+// on from the entry it stands on: it never yields an entry twice nor skips one that
+// stayed in the index, whatever changed meanwhile.
 //
 // A page that leaves the tree joins the free-page list: it is blank but for the
 // link to the next free page in its first four bytes, and the header holds the
@@ -17,6 +23,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -39,6 +46,12 @@ public:
     static constexpr std::uint16_t kMaxKeyDecimals = 18;  // what the decimal arithmetic carries
     static constexpr int kMaxDepth = 64;                  // far above any sound tree's height
     static constexpr long long kMaxFile = 0xFFFFFC00LL;   // page offsets are 32-bit
+    // How long a shared index serves the steps along a leaf from its cache after it found
+    // the cache current (see the top of this file).
+    static constexpr std::chrono::milliseconds kValidatedLife{100};
+    // Changes that while for every index of the process (tests make it long, or zero so
+    // that every step looks at the file).
+    static void setValidatedLife(std::chrono::steady_clock::duration life);
 
     // Writes a new index file from unsorted entries (keys: n * keySize bytes),
     // replacing any file of that name.
@@ -134,6 +147,8 @@ private:
     template <class Pred>
     void searchHeld(Pred atOrAfter, IndexPos* firstTrue, bool* haveFirst, IndexPos* lastFalse, bool* haveLast);
     bool cursorOn(const std::string& key, std::uint32_t recno);
+    bool cacheCurrent() const;
+    bool stepInLeaf(const IndexPos& from, bool forward, IndexPos& out);
     int compareFull(const Page& p, int i, const char* key, std::uint32_t recno) const;
     int comparePos(const IndexPos& e, const std::string& key, std::uint32_t recno) const;
     void rebalance(std::vector<Step>& path);
@@ -157,6 +172,11 @@ private:
     int updateDepth_ = 0;
     Cursor cursor_;  // where the last answer came from
     bool headerDirty_ = false;
+    // When the cached pages were last found current (the header's version read under the
+    // read lock), and the count of this process's index changes then.
+    bool validated_ = false;
+    std::chrono::steady_clock::time_point validatedAt_{};
+    std::uint64_t validatedChanges_ = 0;
 };
 
 }  // namespace store

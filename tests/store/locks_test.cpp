@@ -4,7 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <set>
+#include <tuple>
 
 #include "helpers.h"
 #include "store/store.h"
@@ -199,3 +204,163 @@ TEST_F(TwoStations, ASecondViewOfATableHeldByTheSameStation) {
     one.closeAll();
     EXPECT_NE(two.use(dir.file("zdr_plan"), "plan", true), nullptr);
 }
+
+// ---- walks of a shared order while another station writes
+//
+// A shared index serves the steps along a leaf from its cache for a short while after it
+// checked the file's version (NtxIndex::kValidatedLife). The cases run with that while
+// long (the cached leaf serves every step until the walk leaves it) and zero (every step
+// looks at the file), and with the writer as another store of this process or as
+// another process.
+
+namespace {
+
+std::string code(int n) {
+    char b[8];
+    std::snprintf(b, sizeof b, "C%04d", n);
+    return b;
+}
+
+// Runs `write` as another station: a second store of this process, or a child process
+// (which has no share in this process's caches nor in its count of index changes).
+void asOtherStation(bool otherProcess, const std::function<void()>& write) {
+    if (!otherProcess) {
+        write();
+        return;
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            write();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+class SharedWalks : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+protected:
+    // 600 accounts C0000, C0002 ... C1198: twelve leaves and more in the order.
+    void SetUp() override {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int n = 0; n < 1200; n += 2) rows.push_back({code(n), "CUENTA " + code(n)});
+        testing_support::makeAccounts(dir.file("zdr_plan"), rows);
+        {
+            Store s;
+            s.use(dir.file("zdr_plan"), "plan", false)->createIndex(dir.file("plan1"), "cuenta");
+        }
+        NtxIndex::setValidatedLife(longLife() ? std::chrono::hours(1) : std::chrono::steady_clock::duration::zero());
+        reader = open(readerStore);
+    }
+    void TearDown() override { NtxIndex::setValidatedLife(NtxIndex::kValidatedLife); }
+
+    bool longLife() const { return std::get<0>(GetParam()); }
+    bool otherProcess() const { return std::get<1>(GetParam()); }
+    WorkArea* open(Store& s) {
+        WorkArea* w = s.use(dir.file("zdr_plan"), "plan", true);
+        w->attachIndex(dir.file("plan1"));
+        return w;
+    }
+    // The accounts from the current record to the end of the order.
+    static std::vector<std::string> rest(WorkArea& w) {
+        std::vector<std::string> seen;
+        for (; !w.eof(); w.skip()) seen.push_back(std::string(w.text("cuenta")).substr(0, 5));
+        return seen;
+    }
+
+    TempDir dir;
+    Store readerStore;
+    WorkArea* reader = nullptr;
+};
+
+TEST_P(SharedWalks, WhatAnotherStationWroteBeforeAWalkIsSeenByIt) {
+    reader->goTop();
+    ASSERT_EQ(rest(*reader).size(), 600u);  // every leaf cached and just checked
+    ASSERT_TRUE(reader->seek("C0300"));
+    asOtherStation(otherProcess(), [this] {
+        Store s;
+        WorkArea* w = open(s);
+        ASSERT_TRUE(w->appendBlank());
+        w->put("cuenta", Value("C0101"));
+        w->put("nombre", Value("NUEVA"));
+        w->unlock();
+        ASSERT_TRUE(w->seek("C0300"));
+        ASSERT_TRUE(w->recLock());
+        w->put("nombre", Value("CAMBIADA"));
+        ASSERT_TRUE(w->seek("C0400"));
+        ASSERT_TRUE(w->recLock());
+        w->put("cuenta", Value("C0401"));
+        w->unlock();
+    });
+    // The next walk, begun at once, sees the new line, the changed one and the moved one.
+    reader->goTop();
+    std::vector<std::string> seen = rest(*reader);
+    ASSERT_EQ(seen.size(), 601u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "C0101"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "C0400"), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "C0401"), 1);
+    ASSERT_TRUE(reader->seek("C0300"));
+    EXPECT_EQ(reader->text("nombre").substr(0, 8), "CAMBIADA");
+    ASSERT_TRUE(reader->seek("C0101"));
+    EXPECT_EQ(reader->text("nombre").substr(0, 5), "NUEVA");
+    EXPECT_FALSE(reader->seek("C0400"));
+    // A walk from a seek, and one backwards from the bottom, see them as well.
+    ASSERT_TRUE(reader->seek("C0100"));
+    reader->skip();
+    EXPECT_EQ(reader->text("cuenta").substr(0, 5), "C0101");
+    reader->goBottom();
+    std::vector<std::string> back;
+    for (; !reader->bof(); reader->skip(-1)) back.push_back(std::string(reader->text("cuenta")).substr(0, 5));
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(back, seen);
+}
+
+TEST_P(SharedWalks, AWalkOverLeavesChangedMeanwhileYieldsEachEntryOnceInOrder) {
+    ASSERT_TRUE(reader->seek("C0500"));
+    std::vector<std::string> seen;
+    for (int i = 0; i < 5; ++i, reader->skip()) seen.push_back(std::string(reader->text("cuenta")).substr(0, 5));
+    // Another station adds an account between each two: every leaf splits, the one the
+    // walk stands on among them, and the pages' entries move.
+    asOtherStation(otherProcess(), [this] {
+        Store s;
+        WorkArea* w = open(s);
+        for (int n = 1; n < 1200; n += 2) {
+            ASSERT_TRUE(w->appendBlank());
+            w->put("cuenta", Value(code(n)));
+            w->unlock();
+        }
+    });
+    std::vector<std::string> after = rest(*reader);
+    seen.insert(seen.end(), after.begin(), after.end());
+    // Strictly ascending: nothing yielded twice, nothing behind the walk.
+    for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_LT(seen[i - 1], seen[i]) << "at " << i;
+    // Every account that was there from C0500 on, once.
+    for (int n = 500; n < 1200; n += 2) EXPECT_EQ(std::count(seen.begin(), seen.end(), code(n)), 1) << code(n);
+    // The new ones: all of them once each step looks at the file; with the cached leaf
+    // serving, at least all of those past the leaf the walk stood on.
+    // The walk stood on C0510 when they came: none of them before it is seen.
+    int added = 0;
+    for (int n = 501; n < 1200; n += 2) added += std::count(seen.begin(), seen.end(), code(n)) == 1 ? 1 : 0;
+    for (int n = 501; n < 510; n += 2) EXPECT_EQ(std::count(seen.begin(), seen.end(), code(n)), 0) << code(n);
+    if (!longLife() || !otherProcess()) EXPECT_EQ(added, 345);
+    else EXPECT_GE(added, 345 - static_cast<int>(NtxIndex::kPageSize / 20));  // one leaf's entries at most
+    EXPECT_TRUE(std::count(seen.begin(), seen.end(), code(1199)));
+    // A new walk sees the whole order.
+    reader->goTop();
+    EXPECT_EQ(rest(*reader).size(), 1200u);
+    EXPECT_EQ(reader->checkOrder(1), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(LifeAndWriter, SharedWalks, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "CachedLeafServes" : "EveryStepLooks") +
+                                    (std::get<1>(info.param) ? "_OtherProcess" : "_SameProcess");
+                         });
+
+}  // namespace
