@@ -464,6 +464,22 @@ void WorkArea::load(std::uint32_t recno, bool fresh) {
     eof_ = false;
 }
 
+// A record that a step of a shared table arrived at: a copy of it as the file holds it now,
+// taken through the table's memory map (as the report passes read the lines) without a
+// system call; read from the file where there is no map. A record about to be written is
+// read from the file under its lock instead (recLock, fileLock).
+void WorkArea::loadCopy(std::uint32_t recno) {
+    const char* in = dbf_->peek(recno);
+    if (!in) {
+        load(recno, true);
+        return;
+    }
+    std::memcpy(buf_.data(), in, buf_.size());
+    rec_ = view_->data = buf_.data();
+    view_->recno = recno;
+    eof_ = false;
+}
+
 std::uint32_t WorkArea::recCount() {
     flush();
     return dbf_->recordCount(true);
@@ -731,7 +747,8 @@ bool WorkArea::takeEntry(const Order& o, const IndexPos& e) {
         throw StoreError(ErrorKind::Damaged, "El índice " + o.index->path() + " apunta al registro " +
                                                  std::to_string(e.recno) + " que no existe en " + path() +
                                                  "; vuelva a generar los índices");
-    load(e.recno, shared());  // what others wrote last
+    if (shared()) loadCopy(e.recno);  // what others wrote last
+    else load(e.recno, false);
     if (!visible(&e)) return false;
     pos_ = e;
     posValid_ = true;

@@ -164,6 +164,7 @@ private:
     void flush();
     void captureOldKeys();
     void load(std::uint32_t recno, bool fresh);
+    void loadCopy(std::uint32_t recno);
     void setPhantom();
     bool visible(const IndexPos* pos);
     bool inScope(const std::string& key) const;
