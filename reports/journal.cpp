@@ -27,7 +27,10 @@ const char* const kCopied[] = {"MESV", "T",     "VOU",    "CUENTA", "GLOSA", "MO
 class LineRows {
 public:
     LineRows(Run& run, store::WorkArea& vou) : run_(run), vou_(vou), out_(*run.rows), names_(run.ctx.store) {
-        for (const char* f : kCopied) copies_.push_back({vou.field(f), out_.field(f)});
+        std::vector<std::pair<const store::FieldInfo*, int>> copied;
+        for (const char* f : kCopied) copied.emplace_back(&vou.info(vou.field(f)), out_.field(f));
+        copies_ = out_.copies(copied);
+        first_ = vou.field(kCopied[0]);
         debe_ = vou.field("DEBE");
         haber_ = vou.field("HABER");
         moneda_ = vou.field("MONEDA");
@@ -42,17 +45,19 @@ public:
     }
 
     void add() {
-        Amounts a = inCurrency(run_.choice.currency, vou_.text(moneda_), vou_.num(debe_), vou_.num(haber_),
-                               vou_.num(tc_));
+        const int currency = run_.choice.currency;
+        const std::string_view moneda = vou_.text(moneda_);
+        Amounts a = inCurrency(currency, moneda, vou_.num(debe_), vou_.num(haber_),
+                               convertsAmounts(currency, moneda) ? vou_.num(tc_) : Decimal(0));
         run_.ctx.W_TD += a.debe;
         run_.ctx.W_TH += a.haber;
         out_.start();
-        for (const auto& [from, to] : copies_) out_.copy(to, vou_, from);
+        out_.copy(copies_, vou_.text(first_).data() - vou_.info(first_).offset);  // the line's record
         out_.number(outDebe_, a.debe);
         out_.number(outHaber_, a.haber);
-        out_.text(outNombre_, names_.account(std::string(vou_.text(cuenta_))));
-        out_.text(outRs_, names_.counterparty(std::string(vou_.text(rut_))));
-        if (outTonom_ >= 0) out_.text(outTonom_, names_.origin(std::string(vou_.text(t_))));
+        out_.text(outNombre_, names_.account(vou_.text(cuenta_)));
+        out_.text(outRs_, names_.counterparty(vou_.text(rut_)));
+        if (outTonom_ >= 0) out_.text(outTonom_, names_.origin(vou_.text(t_)));
         out_.add();
     }
 
@@ -64,8 +69,8 @@ private:
     store::WorkArea& vou_;
     WorkRows& out_;
     Names names_;
-    std::vector<std::pair<store::Field, int>> copies_;
-    store::Field debe_, haber_, moneda_, tc_, cuenta_, t_, rut_;
+    WorkRows::Copies copies_;
+    store::Field first_, debe_, haber_, moneda_, tc_, cuenta_, t_, rut_;
     int outDebe_ = -1, outHaber_ = -1, outNombre_ = -1, outRs_ = -1, outTonom_ = -1;
 };
 
@@ -260,7 +265,9 @@ void CALLDR(Run& run) {
         Decimal sumDebe(0), sumHaber(0);
         for (; !vou.eof() && vou.text(cuenta) == account && vou.text(t) == origin && vou.text(mesv) == month;
              vou.skip()) {
-            Amounts a = inCurrency(run.choice.currency, vou.text(moneda), vou.num(debe), vou.num(haber), vou.num(tc));
+            const std::string_view m = vou.text(moneda);
+            Amounts a = inCurrency(run.choice.currency, m, vou.num(debe), vou.num(haber),
+                                   convertsAmounts(run.choice.currency, m) ? vou.num(tc) : Decimal(0));
             sumDebe += a.debe;
             sumHaber += a.haber;
         }

@@ -1,5 +1,8 @@
 #include "reports/report.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/company.h"
 #include "app/strings.h"
 #include "masters/lookups.h"
@@ -49,6 +52,29 @@ void WorkRows::copy(int f, const store::FieldInfo& in, const char* record) {
     } else {
         store::fieldcodec::write(to, record_.data(), store::fieldcodec::read(in, record), file_.path());
     }
+}
+
+WorkRows::Copies WorkRows::copies(const std::vector<std::pair<const store::FieldInfo*, int>>& pairs) const {
+    Copies c;
+    for (const auto& [in, f] : pairs) {
+        const store::FieldInfo& to = file_.fields()[static_cast<std::size_t>(f)];
+        if (to.type == in->type && (to.type != store::Type::Num || (to.length == in->length && to.decimals == in->decimals))) {
+            const std::uint16_t n = std::min(in->length, to.length);
+            c.bytes.push_back({in->offset, to.offset, n, static_cast<std::uint16_t>(to.length - n)});
+        } else {
+            c.converted.emplace_back(in, f);
+        }
+    }
+    return c;
+}
+
+void WorkRows::copy(const Copies& c, const char* record) {
+    char* row = record_.data();
+    for (const Copies::Bytes& b : c.bytes) {
+        std::memcpy(row + b.to, record + b.from, b.n);
+        if (b.blanks) std::memset(row + b.to + b.n, ' ', b.blanks);
+    }
+    for (const auto& [in, f] : c.converted) copy(f, *in, record);
 }
 
 void WorkRows::add() {
@@ -104,24 +130,31 @@ Amounts inCurrency(int currency, std::string_view moneda, const Decimal& debe, c
     return {(debe * tc).rounded(2), (haber * tc).rounded(2)};
 }
 
-const std::string& Names::look(std::unordered_map<std::string, std::string>& cache, const char* alias,
-                               const char* field, const std::string& key, const std::string& missing) {
-    auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
-    std::string name = missing;
-    if (store::F_BUSCA(st_, alias, 1, Value(key))) name = st_.area(alias).text(field);
-    return cache.emplace(key, std::move(name)).first->second;
+const std::string& Names::look(Cache& cache, const char* alias, const char* field, std::string_view key,
+                               const std::string& missing) {
+    if (cache.last && cache.last->first == key) return cache.last->second;
+    auto it = cache.names.find(key);
+    if (it == cache.names.end()) {
+        std::string name = missing;
+        if (store::F_BUSCA(st_, alias, 1, Value(std::string(key)))) name = st_.area(alias).text(field);
+        it = cache.names.emplace(std::string(key), std::move(name)).first;
+    }
+    cache.last = &*it;
+    return it->second;
 }
 
-const std::string& Names::account(const std::string& cuenta) { return look(accounts_, "plan", "NOMBRE", cuenta, ""); }
+const std::string& Names::account(std::string_view cuenta) { return look(accounts_, "plan", "NOMBRE", cuenta, ""); }
 
-const std::string& Names::origin(const std::string& t) { return look(origins_, "to", "ORIGEN", t, " "); }
+const std::string& Names::origin(std::string_view t) {
+    static const std::string missing(" ");
+    return look(origins_, "to", "ORIGEN", t, missing);
+}
 
-const std::string& Names::documentType(const std::string& doc) { return look(documents_, "td", "DOC", doc, ""); }
+const std::string& Names::documentType(std::string_view doc) { return look(documents_, "td", "DOC", doc, ""); }
 
-const std::string& Names::counterparty(const std::string& rut) {
+const std::string& Names::counterparty(std::string_view rut) {
     static const std::string blank(30, ' ');
-    if (rut.find_first_not_of(' ') == std::string::npos) return blank;
+    if (rut.find_first_not_of(' ') == std::string_view::npos) return blank;
     return look(counterparties_, "pc", "RS", rut, "");
 }
 

@@ -69,6 +69,17 @@ public:
     void copy(int f, const store::WorkArea& source, store::Field from);
     // The same from a record buffer of another table whose field `from` describes.
     void copy(int f, const store::FieldInfo& from, const char* record);
+    // Several such copies worked out once, for rows that copy the same fields of every
+    // record: copy(copies, record) does what copy(f, from, record) does for each pair.
+    struct Copies {
+        struct Bytes {
+            std::uint16_t from, to, n, blanks;  // n bytes from `from` to `to`, then blanks
+        };
+        std::vector<Bytes> bytes;
+        std::vector<std::pair<const store::FieldInfo*, int>> converted;
+    };
+    Copies copies(const std::vector<std::pair<const store::FieldInfo*, int>>& pairs) const;
+    void copy(const Copies& c, const char* record);
     // Appends the row. Rows are written to the file in blocks: all of them are in once
     // count() or flush() returns.
     void add();
@@ -121,25 +132,39 @@ struct Amounts {
 };
 Amounts inCurrency(int currency, std::string_view moneda, const store::Decimal& debe, const store::Decimal& haber,
                    const store::Decimal& tc);
+// Does the line's rate enter its amounts in the report's currency (else the rate is not read)?
+inline bool convertsAmounts(int currency, std::string_view moneda) {
+    return currency == 2 ? moneda == "S" : moneda == "D";
+}
 
 // Names the books look up for every line, each table read once per distinct code.
 class Names {
 public:
     explicit Names(store::Store& st) : st_(st) {}
     // The account's name ("" when the account is missing).
-    const std::string& account(const std::string& cuenta);
+    const std::string& account(std::string_view cuenta);
     // The origin's name (" " when the origin is missing).
-    const std::string& origin(const std::string& t);
+    const std::string& origin(std::string_view t);
     // The counterparty's name: 30 blanks for a blank code, "" when it is missing.
-    const std::string& counterparty(const std::string& rut);
+    const std::string& counterparty(std::string_view rut);
     // The document type's name ("" when the type is missing).
-    const std::string& documentType(const std::string& doc);
+    const std::string& documentType(std::string_view doc);
 
 private:
-    const std::string& look(std::unordered_map<std::string, std::string>& cache, const char* alias,
-                            const char* field, const std::string& key, const std::string& missing);
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // The names read so far by code, and the last one asked for (lines in a row often
+    // repeat a code).
+    struct Cache {
+        std::unordered_map<std::string, std::string, Hash, std::equal_to<>> names;
+        const std::pair<const std::string, std::string>* last = nullptr;
+    };
+    const std::string& look(Cache& cache, const char* alias, const char* field, std::string_view key,
+                            const std::string& missing);
     store::Store& st_;
-    std::unordered_map<std::string, std::string> accounts_, origins_, counterparties_, documents_;
+    Cache accounts_, origins_, counterparties_, documents_;
 };
 
 // ---- the declaration
