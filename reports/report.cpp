@@ -58,7 +58,8 @@ WorkRows::Copies WorkRows::copies(const std::vector<std::pair<const store::Field
     Copies c;
     for (const auto& [in, f] : pairs) {
         const store::FieldInfo& to = file_.fields()[static_cast<std::size_t>(f)];
-        if (to.type == in->type && (to.type != store::Type::Num || (to.length == in->length && to.decimals == in->decimals))) {
+        if (to.type == in->type &&
+            (to.type != store::Type::Num || (to.length == in->length && to.decimals == in->decimals))) {
             const std::uint16_t n = std::min(in->length, to.length);
             c.bytes.push_back({in->offset, to.offset, n, static_cast<std::uint16_t>(to.length - n)});
         } else {
