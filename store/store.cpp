@@ -397,6 +397,8 @@ std::string WorkArea::orderFor(int n) const {
     return n >= 1 && n <= orderCount() && orders_[n - 1].condition.valid() ? orders_[n - 1].condition.text() : "";
 }
 
+std::string WorkArea::orderPath(int n) const { return n >= 1 && n <= orderCount() ? orders_[n - 1].index->path() : ""; }
+
 std::string WorkArea::keyOf(const Order& o) {
     std::string k;
     o.key.appendKey(k);

@@ -56,6 +56,8 @@ public:
     std::string orderName(int number) const;
     std::string orderKey(int number) const;
     std::string orderFor(int number) const;
+    // The index file of the order (empty when there is no such order).
+    std::string orderPath(int number) const;
     // Checks the controlling order against the table: structure, and that it holds
     // exactly the keys of the records that meet its FOR condition. Returns a
     // description of the first difference, or an empty text when it agrees.
