@@ -1,14 +1,22 @@
-// The voucher lines of a report's period read where they lie in the table file,
-// for the books that list many lines in an order of their own (the ledger, the
-// cash and bank book): one pass over the records, the lines of the run's months
-// handed over with their record number, then the chosen lines read again by
-// number in the order the book sorts them. The table is read through a second
-// view of the file the company holds open (no lock of its own, as every report
-// reads); lines appended by another workstation after the pass began are not
-// seen, and records marked deleted are skipped when the store hides them.
+// The voucher lines of a report's period read where they lie in the table file, for the
+// books that list many lines in an order of their own (the ledger, the cash and bank
+// book): the lines of the run's months handed over with their record number in
+// ascending record order, then the chosen lines read again by number in the order the
+// book sorts them. A run of one month finds the month's records through the first order
+// of the lines whose key begins with the month code (in the company v1,
+// mesv+t+str(vou,4), the smallest such index) and reads only those; a run of several
+// months, or one whose order is missing or cannot be read, passes over every record.
+// The table and the index are read through second views of the files the company holds
+// open (no lock of their own, as every report reads). Lines appended by another
+// workstation after the reading began are not seen; a line another workstation moves
+// into the month while the order is walked is seen only when the walk has not yet
+// passed its place; a line the order does not list under its month (an index left stale
+// by a change made outside the program) is not seen, as in every book read through the
+// order. Records marked deleted are skipped when the store hides them.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,17 +39,24 @@ public:
         return store::fieldcodec::readText(f, record);
     }
 
-    // Calls f(recno, record) for every visible line whose month code is one of
-    // the months read ("00".."13"; the working month alone, or from "00" through
-    // it).
+    // Calls f(recno, record), in ascending record number, for every visible line
+    // whose month code is one of the months read ("00".."13"; the working month
+    // alone, or from "00" through it).
     template <class F>
     void forEach(F&& f) {
         const std::uint32_t n = file_.recordCount(true);
-        for (std::uint32_t r = 1; r <= n; ++r) {
+        auto visit = [&](std::uint32_t r) {
             const char* rec = record(r);
-            if (hideDeleted_ && rec[0] == '*') continue;
+            if (hideDeleted_ && rec[0] == '*') return;
             if (inPeriod(text(*mesv_, rec))) f(r, rec);
+        };
+        if (markMonth(n)) {
+            for (std::size_t w = 0; w < marks_.size(); ++w)
+                for (std::uint64_t bits = marks_[w]; bits != 0; bits &= bits - 1)
+                    visit(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+            return;
         }
+        for (std::uint32_t r = 1; r <= n; ++r) visit(r);
     }
 
     // The record as the file holds it; good until the next call.
@@ -66,7 +81,13 @@ public:
     Amounts amounts(const char* record) const;
 
 private:
+    // Marks in marks_ (bit r) the records 1..n the month's order lists under the month
+    // read; false when the whole file is to be read instead.
+    bool markMonth(std::uint32_t n);
+
     store::DbfFile file_;
+    std::string monthOrder_;  // the index file of the order by month, when one month is read
+    std::vector<std::uint64_t> marks_;
     std::vector<char> buffer_;
     bool hideDeleted_;
     int first_, last_;  // month numbers

@@ -263,6 +263,36 @@ TEST_F(LedgerCompany, AnalyticLedgerComparedWhole) {
     }
 }
 
+// The month's lines are found through the order by month, each checked against its own
+// month code: after two lines' month codes were changed in the table without its indexes
+// (as a change made outside the program leaves them), the March line now marked February
+// is still listed under March and stays out of February's ledger, and the February line
+// now marked March, still listed under February, is dropped by its own code.
+TEST_F(LedgerCompany, TheMonthsLinesAreThoseItsOrderListsThereWithTheirOwnMonth) {
+    {
+        store::Store other;  // another workstation's view of the lines, without their indexes
+        store::WorkArea* vou = other.use(ctx().store.area("vou").path(), "vou", true);
+        ASSERT_NE(vou, nullptr);
+        for (const auto& [glosa, month] : {std::pair{"MARZO", "02"}, std::pair{"SIN CAMBIO", "03"}}) {
+            int changed = 0;
+            for (vou->goTop(); !vou->eof(); vou->skip())
+                if (app::rtrim(vou->text("GLOSA")) == glosa && app::rtrim(vou->text("CUENTA")) == "104101") {
+                    ASSERT_TRUE(vou->recLock());
+                    vou->put("MESV", Value(month));
+                    vou->unlock();
+                    ++changed;
+                }
+            ASSERT_EQ(changed, 1) << glosa;
+        }
+    }
+    EXPECT_EQ(compute(reports::analyticLedger(), 1, 1, "104101", "104101", kLedgerFields),
+              (std::vector<std::string>{"104101|01|4|20260131|20.00|0.00|620.00|FECHA ANTERIOR|S|4.00000|",
+                                        "104101||0|20260201|600.00|0.00|620.00|SALDO INICIAL||0.00000|",
+                                        "104101|05|5|20260201|0.00|10.00|610.00|TRASPASO|S|4.00000|",
+                                        "104101|01|3|20260203|0.00|80.00|530.00|GASTO|S|4.00000|",
+                                        "104101|02|2|20260205|800.00|0.00|1330.00|COBRANZA|S|4.00000|003"}));
+}
+
 // Names, counterparties and bank data: every row of an account carries the
 // chart's bank fields, the opening row too; a line's counterparty is named.
 TEST_F(LedgerCompany, NamesCounterpartiesAndBankData) {
