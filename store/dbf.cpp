@@ -414,10 +414,11 @@ void DbfFile::unmap() {
     mapLength_ = 0;
 }
 
-const char* DbfFile::peek(std::uint32_t recno) {
+const char* DbfFile::peek(std::uint32_t recno, bool regrow) {
     if (recno == 0 || mapFailed_ || intercepting()) return nullptr;
     std::size_t end = headerLength_ + static_cast<std::size_t>(recno) * recordLength_;
     if (end > mapLength_) {
+        if (!regrow && mapLength_ != 0 && end - mapLength_ < kRemapSlack) return nullptr;
         // the file grew (our appends or another workstation's): map it again
         struct stat st;
         if (::fstat(fd_, &st) != 0 || static_cast<std::size_t>(st.st_size) < end) return nullptr;

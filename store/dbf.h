@@ -78,8 +78,12 @@ public:
     void read(std::uint32_t recno, char* buf, bool fresh = false);
     // The record as the file holds it now, read in place through a memory map; nullptr
     // when the record is not in the file or the file cannot be mapped (read() then serves).
-    // The pointer stays good until the next peek() or truncate().
-    const char* peek(std::uint32_t recno);
+    // The pointer stays good until the next peek() or truncate(). A record past the map
+    // maps the grown file again; with `regrow` false only once the file has grown by
+    // kRemapSlack beyond the map (a few records appended since are left to read(): mapping
+    // a large file again for each new record would cost more than reading it).
+    const char* peek(std::uint32_t recno, bool regrow = true);
+    static constexpr std::size_t kRemapSlack = 4u << 20;
     void write(std::uint32_t recno, const char* buf);
     // As write(); when the write fails, the record's former bytes `before` are put
     // back (part of the new record may have reached the disk) before the error.

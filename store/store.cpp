@@ -468,10 +468,11 @@ void WorkArea::load(std::uint32_t recno, bool fresh) {
 
 // A record that a step of a shared table arrived at: a copy of it as the file holds it now,
 // taken through the table's memory map (as the report passes read the lines) without a
-// system call; read from the file where there is no map. A record about to be written is
+// system call; read from the file where there is no map, or the record was appended after
+// the map was made. A record about to be written is
 // read from the file under its lock instead (recLock, fileLock).
 void WorkArea::loadCopy(std::uint32_t recno) {
-    const char* in = dbf_->peek(recno);
+    const char* in = dbf_->peek(recno, false);
     if (!in) {
         load(recno, true);
         return;
