@@ -92,6 +92,23 @@ TEST_F(JournalScreens, PrintAndExportOfTheAccumulatedDollarJournal) {
     EXPECT_EQ(sf.opened, std::vector<std::string>{sf.file("DIARIO_A.xls")});
 }
 
+// An export that cannot be written is told and the consultation stays as it was; a print
+// that cannot be written likewise.
+TEST_F(JournalScreens, AnExportOrPrintThatCannotBeWrittenIsToldAndTheScreenStays) {
+    fs::create_directories(sf.file("DIARIO_A.xls"));  // a folder where the workbook goes
+    fs::create_directories(sf.file("pdf/icdan.pdf"));
+    play({"press 175", "key Down on 181", "press 127", "expect box alert", "press 210", "expect box alert",
+          "expect dialog IMPRESION",
+          "expect current 181 \"01|1|421201|Emitidas M.N.||200.00|S|0.000|03/02/2026|AJUSTE "
+          "SIN CAMBIO|20509876542|DISTRIBUIDORA ANDINA S.A.C.|01|F001-00001300|/  /|/  /\"",
+          "press 240", "expect closed"});
+    ASSERT_GE(sf.messages().size(), 2u);
+    const auto& m = sf.messages();
+    EXPECT_TRUE(has(m[m.size() - 2], "No se pudo exportar el informe")) << m[m.size() - 2];
+    EXPECT_TRUE(has(m.back(), "No se puede escribir el archivo") && has(m.back(), "icdan.pdf")) << m.back();
+    EXPECT_TRUE(sf.opened.empty());
+}
+
 TEST_F(JournalScreens, ByOriginWithoutAnOriginListsNothing) {
     play({"press 183", "press 175", "expect 172 holds \"LIBRO            SOLES DEL MES DE FEBRERO\"",
           "expect rows 181 0", "expect 173 holds \"\"", "press 210", "press 127", "press 240"});
