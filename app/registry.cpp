@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/company.h"
+#include "app/strings.h"
 #include "output/export.h"
 #include "platform/paths.h"
 #include "store/error.h"
@@ -15,8 +16,6 @@
 
 namespace app {
 namespace {
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // The registry record a form or listing came from, to go back to it afterwards.
 class Remembered {

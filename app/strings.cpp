@@ -21,6 +21,8 @@ store::Date today() {
     return *store::Date::fromYmd(t.year, t.month, t.day);
 }
 
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
 std::string padded(std::string_view s, std::size_t width) {
     std::string r(s.substr(0, width));
     r.resize(width, ' ');

@@ -12,6 +12,8 @@ namespace app {
 std::string alltrim(std::string_view s);
 // The text without its trailing blanks.
 std::string rtrim(std::string_view s);
+// True when the text holds nothing but blanks (or nothing).
+bool blank(std::string_view s);
 // The text cut or filled with blanks to `width` characters, as a field of that width holds it.
 std::string padded(std::string_view s, std::size_t width);
 // Today's date (the platform clock, fixed in tests) as the tables hold dates.

@@ -17,11 +17,11 @@ namespace masters {
 
 namespace {
 
+using app::blank;
+
 using store::Decimal;
 using store::Value;
 using store::WorkArea;
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 
 // Debit and credit of the month codes before the working month, from the accumulators

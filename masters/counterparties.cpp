@@ -18,14 +18,14 @@ namespace masters {
 
 namespace {
 
+using app::blank;
+
 using store::Value;
 
 const char* const kIdentityLabels[6] = {"- Otros      ", "0 Otro Tipos ", "1 DNI        ",
                                         "4 Carnet Ext.", "6 RUC        ", "7 Pasaporte  "};
 // The edit fields of the nine type names below the browse.
 const int kTypeNameControls[9] = {172, 173, 174, 175, 176, 177, 178, 179, 182};
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 
 std::string varField(int n) { return "VAR7" + std::to_string(n); }

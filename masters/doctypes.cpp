@@ -17,9 +17,9 @@ bool isCreditNote(std::string_view doc) { return doc == "07" || doc == "87" || d
 
 namespace {
 
-using store::Value;
+using app::blank;
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+using store::Value;
 
 const CodeNameTable kDocTypes{"td", "TD", "DOC", "!!", 20};
 

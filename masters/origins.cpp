@@ -18,6 +18,8 @@ namespace masters {
 
 namespace {
 
+using app::blank;
+
 using store::Value;
 
 const char* const kMonthHeadings[14] = {"Apertura", "Enero",   "Febrero", "Marzo",     "Abril",
@@ -26,8 +28,6 @@ const char* const kMonthHeadings[14] = {"Apertura", "Enero",   "Febrero", "Marzo
 
 // Control numbers of the counters NUMERO00..NUMERO13 on the origin form.
 const int kCounterControls[14] = {189, 174, 179, 178, 180, 181, 182, 183, 184, 185, 186, 187, 188, 190};
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 std::string counterField(int m) { return app::monthField("NUMERO", app::monthCode(m)); }
 

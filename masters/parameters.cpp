@@ -17,12 +17,12 @@ namespace masters {
 
 namespace {
 
+using app::blank;
+
 using store::Decimal;
 using store::Value;
 
 constexpr double kLockWait = 5;  // seconds the screens wait for the parameter record
-
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 
 // The record's text in a field's full width (a missing field reads blank).

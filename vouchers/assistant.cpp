@@ -22,18 +22,14 @@ namespace vouchers {
 
 namespace {
 
+using app::blank;
+
 using platform::Status;
 using store::Value;
 using store::WorkArea;
 
 // The fee in local currency above which the income-tax retention applies.
 const Decimal kRetentionThreshold = Decimal::of("1500.00");
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string amountPicture(const app::Context& ctx) {
-    return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
-}
 
 std::string ratePicture(const app::Context& ctx) { return ctx.CDIGITO7.empty() ? "99.999" : ctx.CDIGITO7; }
 
@@ -347,14 +343,9 @@ platform::Result<std::uint32_t> REGISTRA(app::Context& ctx, const RegistraLine& 
         l.haber = line.credit;
         l.moneda = moneda;
         l.tc = roundRate(line.rate);
-        VoucherTotals t{ctx.voucher.VDEBS, ctx.voucher.VHABS, ctx.voucher.VDEBD, ctx.voucher.VHABD};
+        VoucherTotals t = shownTotals(ctx.voucher);
         t.add(l);
-        ctx.voucher.VDEBS = t.VDEBS;
-        ctx.voucher.VHABS = t.VHABS;
-        ctx.voucher.VDEBD = t.VDEBD;
-        ctx.voucher.VHABD = t.VHABD;
-        ctx.voucher.VSALS = t.VSALS();
-        ctx.voucher.VSALD = t.VSALD();
+        setTotals(ctx.voucher, t);
     }
     return stored;
 }

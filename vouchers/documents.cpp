@@ -16,21 +16,18 @@
 #include "ui/dialog.h"
 #include "ui/keys.h"
 #include "ui/text.h"
+#include "vouchers/entry.h"
 #include "vouchers/posting.h"
 
 namespace vouchers {
 
 namespace {
 
+using app::blank;
+
 using store::Decimal;
 using store::Value;
 using store::WorkArea;
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string amountPicture(const app::Context& ctx) {
-    return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
-}
 
 // The lookups leave the counterparty table current; the caller's table is made current again.
 class KeepCurrent {

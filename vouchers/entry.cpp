@@ -19,6 +19,8 @@ namespace vouchers {
 
 namespace {
 
+using app::blank;
+
 using platform::Status;
 using store::Decimal;
 using store::Value;
@@ -26,12 +28,6 @@ using store::WorkArea;
 
 // The key no line has: the browse of the selection state is empty.
 const char* const kNoVoucher = "00000000";
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string amountPicture(const app::Context& ctx) {
-    return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
-}
 
 std::string ratePicture(const app::Context& ctx) { return ctx.CDIGITO7.empty() ? "99.999" : ctx.CDIGITO7; }
 
@@ -41,15 +37,6 @@ std::string parameter(app::Context& ctx, const char* field) {
     if (!var || !var->findField(field)) return {};
     if (var->eof()) var->goTop();
     return var->text(field);
-}
-
-void setTotals(app::VoucherGlobals& g, const VoucherTotals& t) {
-    g.VDEBS = t.VDEBS;
-    g.VHABS = t.VHABS;
-    g.VDEBD = t.VDEBD;
-    g.VHABD = t.VHABD;
-    g.VSALS = t.VSALS();
-    g.VSALD = t.VSALD();
 }
 
 // Restricts order 1 of the voucher lines to one key and goes to its first line.
@@ -406,6 +393,21 @@ void P_VOU(app::Context& ctx) {
     lines.clearScopes();
     lines.setOrder(kOrderVoucher);
     ctx.store.commitAll();
+}
+
+std::string amountPicture(const app::Context& ctx) {
+    return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
+}
+
+VoucherTotals shownTotals(const app::VoucherGlobals& g) { return {g.VDEBS, g.VHABS, g.VDEBD, g.VHABD}; }
+
+void setTotals(app::VoucherGlobals& g, const VoucherTotals& t) {
+    g.VDEBS = t.VDEBS;
+    g.VHABS = t.VHABS;
+    g.VDEBD = t.VDEBD;
+    g.VHABD = t.VHABD;
+    g.VSALS = t.VSALS();
+    g.VSALD = t.VSALD();
 }
 
 }  // namespace vouchers

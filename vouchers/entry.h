@@ -18,6 +18,7 @@
 #include "store/date.h"
 #include "store/decimal.h"
 #include "ui/dialog.h"
+#include "vouchers/posting.h"
 
 namespace vouchers {
 
@@ -56,5 +57,11 @@ platform::Result<int> reserveNumber(app::Context& ctx, const std::string& origin
 
 // True when the voucher key has lines.
 bool voucherHasLines(app::Context& ctx, const std::string& key);
+
+// The picture of the amounts on the voucher screens (the company's CDIGITO13).
+std::string amountPicture(const app::Context& ctx);
+// The six totals of the voucher screen: as shown, and set from totals.
+VoucherTotals shownTotals(const app::VoucherGlobals& g);
+void setTotals(app::VoucherGlobals& g, const VoucherTotals& t);
 
 }  // namespace vouchers

@@ -20,17 +20,13 @@ namespace vouchers {
 
 namespace {
 
+using app::blank;
+
 using platform::Status;
 using store::Date;
 using store::Decimal;
 using store::Value;
 using store::WorkArea;
-
-bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string amountPicture(const app::Context& ctx) {
-    return ctx.CDIGITO13.empty() ? "@Z 999,999,999.99" : ctx.CDIGITO13;
-}
 
 // A field of the parameter record (blank or 0 when it is not open).
 WorkArea* parameters(app::Context& ctx, const char* field) {
@@ -83,15 +79,6 @@ public:
 private:
     std::vector<std::unique_ptr<KeepCursor>> keepers_;
 };
-
-void setTotals(app::VoucherGlobals& g, const VoucherTotals& t) {
-    g.VDEBS = t.VDEBS;
-    g.VHABS = t.VHABS;
-    g.VDEBD = t.VDEBD;
-    g.VHABD = t.VHABD;
-    g.VSALS = t.VSALS();
-    g.VSALD = t.VSALD();
-}
 
 std::string keyOnScreen(app::Context& ctx) { return voucherKey(ctx.W_MMES, chosenOrigin(ctx), ctx.voucher.NCOMP); }
 
@@ -451,7 +438,7 @@ bool ENTRAAPUNTE(app::Context& ctx, bool isNew) {
         return true;
     }
     // 5. The voucher totals.
-    VoucherTotals totals{g.VDEBS, g.VHABS, g.VDEBD, g.VHABD};
+    VoucherTotals totals = shownTotals(g);
     totals.add(Line{cuenta, debe, haber, g.CMONEDA == 2 ? "D" : "S", roundRate(g.NTC), app::rtrim(g.CRUT)});
     if (!isNew) totals.remove(edited.shown);
     setTotals(g, totals);
@@ -484,7 +471,7 @@ bool BORRAAPUNTE(app::Context& ctx) {
         ctx.store.select("vou");
         return true;
     }
-    VoucherTotals totals{g.VDEBS, g.VHABS, g.VDEBD, g.VHABD};
+    VoucherTotals totals = shownTotals(g);
     totals.remove(shown);
     setTotals(g, totals);
     standOn(ctx, before, 0);  // on the deleted line, which the browse leaves one row up

@@ -42,7 +42,7 @@ std::string shown(const Decimal& n, const std::string& pic) { return ui::Picture
 
 std::string dateText(const store::Date& d) { return ui::Picture().display(Value(d), 8, 0); }
 
-std::string fromTable(std::string_view s) { return ui::text::fromTable(std::string(s)); }
+using ui::text::fromTable;
 
 std::string number4(int n) {
     char buf[16];
@@ -104,7 +104,7 @@ double detailPoints(int width, int dpi) {
 
 Sheet voucherSheet(app::Context& ctx, const std::string& origin, int number, const store::Date& whenEmpty) {
     const std::string key = voucherKey(ctx.W_MMES, origin, number);
-    const std::string amounts = picture(ctx.CDIGITO13, "@Z 999,999,999.99");
+    const std::string amounts = amountPicture(ctx);
     const std::string rate = picture(ctx.CDIGITO7, "99.999");
     const std::string company = fromTable(app::rtrim(ctx.NOMCIA30));
     const std::string originText = fromTable(originEntry(ctx, origin));

@@ -4,8 +4,6 @@
 // simplified journal's spreadsheet, the error policy and the menu entries.
 #include <gtest/gtest.h>
 
-#include <QImage>
-
 #include <filesystem>
 
 #include "app/company.h"
@@ -198,15 +196,8 @@ TEST_F(JournalScreens, TheQtWindowsDrawTheSelectionAndTheConsultation) {
     sf.backend().finish();
     ASSERT_TRUE(sf.backend().ok()) << sf.backend().failures().front();
     for (const char* name : {"seleimp3.png", "consulta.png"}) {
-        QImage image(QString::fromStdString(sf.file(name)));
-        ASSERT_FALSE(image.isNull()) << name;
-        EXPECT_GT(image.width(), 200) << name;
-        // something is drawn: the picture is not one colour
-        QRgb first = image.pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < image.height() && !varied; y += 3)
-            for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != first;
-        EXPECT_TRUE(varied) << name;
+        // drawn: wider than 200 and not one colour
+        EXPECT_TRUE(reports_test::drawn(sf.file(name), 200)) << name;
     }
 }
 

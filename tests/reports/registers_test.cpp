@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <filesystem>
 #include <fstream>
 
@@ -859,14 +858,8 @@ TEST_F(RegisterScreens, TheQtWindowsDrawTheRegisterDialogAndScreen) {
     company.sf.backend().finish();
     ASSERT_TRUE(company.sf.backend().ok()) << company.sf.backend().failures().front();
     for (const char* name : {"seleimp99.png", "implibro.png"}) {
-        QImage image(QString::fromStdString(file(name)));
-        ASSERT_FALSE(image.isNull()) << name;
-        EXPECT_GT(image.width(), 200) << name;
-        QRgb first = image.pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < image.height() && !varied; y += 3)
-            for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != first;
-        EXPECT_TRUE(varied) << name;
+        // drawn: wider than 200 and not one colour
+        EXPECT_TRUE(reports_test::drawn(file(name), 200)) << name;
     }
 }
 

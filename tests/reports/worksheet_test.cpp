@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <filesystem>
 #include <sstream>
 
@@ -421,15 +420,8 @@ TEST_F(WorksheetScreens, TheQtWindowsDrawBothSelectionDialogs) {
     company.sf.backend().finish();
     ASSERT_TRUE(company.sf.backend().ok()) << company.sf.backend().failures().front();
     for (const char* name : {"seleimp5.png", "seleimp7.png"}) {
-        QImage image(QString::fromStdString(file(name)));
-        ASSERT_FALSE(image.isNull()) << name;
-        EXPECT_GT(image.width(), 150) << name;
-        // something is drawn: the picture is not one colour
-        const QRgb first = image.pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < image.height() && !varied; y += 3)
-            for (int x = 0; x < image.width() && !varied; x += 3) varied = image.pixel(x, y) != first;
-        EXPECT_TRUE(varied) << name;
+        // drawn: wider than 150 and not one colour
+        EXPECT_TRUE(reports_test::drawn(file(name), 150)) << name;
     }
 }
 
