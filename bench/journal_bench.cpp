@@ -222,12 +222,8 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication qapp(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_reps = std::max(1, std::stoi(envOr("QRX_BENCH_REPS", "3")));
-    g_dir = envOr("QRX_BENCH_DIR", "");
-    if (g_dir.empty()) {
-        std::fprintf(stderr, "QRX_BENCH_DIR must name the folder made by qrx_bench_gen\n");
-        return 2;
-    }
+    g_dir = bench::readSettings();
+    if (g_dir.empty()) return 2;
     ui::install(std::make_shared<ui::ScriptBackend>());
     app::Context ctx;
     ui::connectStore(ctx.store);

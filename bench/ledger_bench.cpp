@@ -203,12 +203,8 @@ void sqliteLedger(benchmark::State& st, int month, bool accumulated) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    g_reps = std::max(1, std::stoi(envOr("QRX_BENCH_REPS", "3")));
-    g_dir = envOr("QRX_BENCH_DIR", "");
-    if (g_dir.empty()) {
-        std::fprintf(stderr, "QRX_BENCH_DIR must name the folder made by qrx_bench_gen\n");
-        return 2;
-    }
+    g_dir = bench::readSettings();
+    if (g_dir.empty()) return 2;
     ui::install(std::make_shared<ui::ScriptBackend>());
     app::Context ctx;
     ui::connectStore(ctx.store);

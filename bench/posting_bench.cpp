@@ -302,12 +302,8 @@ void sqliteMaintenance(benchmark::State& st) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    g_dir = envOr("QRX_BENCH_DIR", "");
-    if (g_dir.empty()) {
-        std::fprintf(stderr, "QRX_BENCH_DIR is not set (run scripts/bench.sh)\n");
-        return 2;
-    }
-    g_reps = std::stoi(envOr("QRX_BENCH_REPS", "3"));
+    g_dir = bench::readSettings();
+    if (g_dir.empty()) return 2;
     g_sum = Summary::read((fs::path(g_dir) / kSummaryFile).string());
     add("posting/module_shared_10000_lines", posting, true);
     add("posting/group_of_100_lines_shared", groupLines, true);

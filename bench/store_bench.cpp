@@ -234,12 +234,8 @@ using bench::g_reps;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    g_reps = std::max(1, std::stoi(envOr("QRX_BENCH_REPS", "3")));
-    g_dir = envOr("QRX_BENCH_DIR", "");
-    if (g_dir.empty()) {
-        std::fprintf(stderr, "QRX_BENCH_DIR must name the folder made by qrx_bench_gen\n");
-        return 2;
-    }
+    g_dir = bench::readSettings();
+    if (g_dir.empty()) return 2;
     g_table = g_dir + "/" + kTableName + ".dbf";
     try {
         g_sum = Summary::read(g_dir + "/" + kSummaryFile);
