@@ -2,9 +2,13 @@
 # lines printed by qrx_bench_gen) into the Markdown results table, and that of
 # qrx_bench_journal, qrx_bench_balance, qrx_bench_ledger and qrx_bench_registers, when given,
 # into the tables of the journal book, of the balances, of the ledgers and of the purchases
-# register.
+# register. Any other benchmark program's JSON (NAME.json) gets a table of its own, titled by
+# TITLES ("name=heading;..."): a row per benchmark in the order run, labelled by the
+# benchmark's label (SetLabel), with the benchmark "sqlite/X" beside the benchmark "X", its
+# rows (counter "rows") and its target (counter "target_ms": met when the wall time is at most
+# that; counter "target_sqlite" 1: met when at most SQLite's time).
 #
-#   awk -v rows=N -f report.awk store.json sqlite.json gen.txt [journal.json] [balance.json] [ledger.json] [registers.json]
+#   awk -v rows=N -v titles=T -f report.awk store.json sqlite.json gen.txt [NAME.json...]
 #
 # Targets: each index build and the full scan take at most SQLite's time for
 # the same CREATE INDEX and SELECT SUM(debe); appends that maintain the seven
@@ -17,6 +21,10 @@ function side_of(file) {
     if (file ~ /balance\.json$/) return "balance"
     if (file ~ /ledger\.json$/) return "ledger"
     if (file ~ /registers\.json$/) return "registers"
+    if (file ~ /\.json$/) {
+        sub(/^.*\//, "", file); sub(/\.json$/, "", file)
+        return file
+    }
     return "gen"
 }
 
@@ -94,16 +102,22 @@ function row(op, a, b, t) { printf "| %s | %s | %s | %s |\n", op, a, b, t }
     val = substr(line, index(line, "\": ") + 3)
     sub(/,$/, "", val); gsub(/"/, "", val)
     if (key == "name") {
+        if (!(side in KNOWN_SIDE) && side !~ /^(store|sqlite|journal|balance|ledger|registers)$/) {
+            KNOWN_SIDE[side] = ++NSIDES; SIDES[NSIDES] = side
+        }
         # with repetitions only the median is kept
         name = val
         if (name ~ /_(mean|stddev|cv)$/) name = ""
         sub(/_median$/, "", name)
         sub(/\/iterations:[0-9]+/, "", name); sub(/\/repeats:[0-9]+/, "", name)
         sub(/\/manual_time$/, "", name); sub(/\/real_time$/, "", name)
+        if (name != "" && !((side, name) in SEEN)) { SEEN[side, name] = 1; ORDERNAME[side, ++ORDERS[side]] = name }
     } else if (key == "real_time") T[side, name] = val + 0
     else if (key == "cpu_time") CPU[side, name] = val + 0
     else if (key == "time_unit") U[side, name] = val
     else if (key == "error_message") ERR[side, name] = val
+    else if (key == "label") LABEL[side, name] = val
+    else if (key == "target_ms" || key == "target_sqlite") C[side, name, key] = val + 0
     else if (key ~ /_per_s$/ || key == "lines" || key == "cpu_ms" || key == "rows" || key == "pages") C[side, name, key] = val + 0
 }
 
@@ -167,6 +181,40 @@ END {
     if (("balance", "balance/trial_balance/every_account") in T) balance_table()
     if (("ledger", "ledger/analytic/month/shared") in T) ledger_table()
     if (("registers", "registers/purchases/month/local/by_document") in T) registers_table()
+    for (i = 1; i <= NSIDES; i++) generic_table(SIDES[i])
+}
+
+# The table of any other benchmark program: its benchmarks in the order they ran, each beside
+# its "sqlite/" counterpart.
+function ratio(side, a, b,    x, y) {
+    x = ms(side, a); y = ms(side, b)
+    if (x < 0 || y <= 0 || ((side, a) in ERR) || ((side, b) in ERR)) return "n/a"
+    if (x <= y) return sprintf("yes (%.2f×)", x / y)
+    return sprintf("**no** (%.2f× SQLite's time)", x / y)
+}
+
+function generic_table(side,    n, i, nm, t, tgt, label, r, q, heading) {
+    heading = side
+    n = split(titles, t, ";")
+    for (i = 1; i <= n; i++) if (index(t[i], side "=") == 1) heading = substr(t[i], length(side) + 2)
+    printf "\n%s%s, on the company of the generated lines. Wall time, median of %s repetitions.\n\n",
+        toupper(substr(heading, 1, 1)), substr(heading, 2), reps
+    row("operation", "this program", "SQLite (the same result)", "target met?")
+    print "|---|---|---|---|"
+    for (i = 1; i <= ORDERS[side]; i++) {
+        nm = ORDERNAME[side, i]
+        if (nm ~ /^sqlite\//) continue
+        label = ((side, nm) in LABEL) ? LABEL[side, nm] : nm
+        r = C[side, nm, "rows"]
+        if (r != "") label = label " (" commas(r) " rows)"
+        tgt = "—"
+        if (((side, nm) in ERR)) tgt = "n/a"
+        else if ((side, nm, "target_ms") in C)
+            tgt = within_ms(side, nm, C[side, nm, "target_ms"])
+        else if (C[side, nm, "target_sqlite"] == 1) tgt = ratio(side, nm, "sqlite/" nm)
+        q = (((side, "sqlite/" nm) in T) || ((side, "sqlite/" nm) in ERR)) ? cell(side, "sqlite/" nm) : "—"
+        row(label, cell(side, nm), q, tgt)
+    }
 }
 
 # The journal book: its work tables computed on the company of the generated lines

@@ -35,9 +35,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The benchmarks of the program's own operations, in the order they run: the name of each
+# program (qrx_bench_NAME, writing NAME.json and NAME.txt) and its heading. Each works on its
+# own copy of the generated data, so that the order does not change a figure.
+benches=(
+    "journal|journal book"
+    "posting|posting and file maintenance"
+    "balance|trial balance and ten-column worksheet"
+    "ledger|general ledger and cash and bank book"
+    "registers|purchases register"
+    "pending|pending documents analysis"
+    "adjustment|foreign-currency adjustment"
+)
+targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
+titles=""
+for b in "${benches[@]}"; do
+    targets+=("qrx_bench_${b%%|*}")
+    titles+="${b%%|*}=${b#*|};"
+done
+
 echo "== build (Release) into $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQRX_BUILD_BENCH=ON -DQRX_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target qrx_bench_gen qrx_bench_store qrx_bench_sqlite qrx_bench_journal qrx_bench_posting qrx_bench_balance qrx_bench_ledger qrx_bench_registers qrx_bench_pending qrx_bench_adjustment
+cmake --build "$build" --target "${targets[@]}"
 mkdir -p "$out"
 rm -f "$out"/*.json "$out"/*.txt "$out"/results.md
 
@@ -54,37 +73,20 @@ echo "== SQLite $(sqlite3 --version | cut -d' ' -f1)"
 QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_sqlite" \
     --benchmark_out="$out/sqlite.json" --benchmark_out_format=json | tee "$out/sqlite.txt"
 
-echo "== journal book"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_journal" \
-    --benchmark_out="$out/journal.json" --benchmark_out_format=json | tee "$out/journal.txt"
-
-echo "== posting and file maintenance"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_posting" \
-    --benchmark_out="$out/posting.json" --benchmark_out_format=json | tee "$out/posting.txt"
-
-echo "== trial balance and ten-column worksheet"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_balance" \
-    --benchmark_out="$out/balance.json" --benchmark_out_format=json | tee "$out/balance.txt"
-
-echo "== general ledger and cash and bank book"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_ledger" \
-    --benchmark_out="$out/ledger.json" --benchmark_out_format=json | tee "$out/ledger.txt"
-
-echo "== purchases register"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_registers" \
-    --benchmark_out="$out/registers.json" --benchmark_out_format=json | tee "$out/registers.txt"
-
-echo "== pending documents analysis"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_pending" \
-    --benchmark_out="$out/pending.json" --benchmark_out_format=json | tee "$out/pending.txt"
-echo "== foreign-currency adjustment"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_adjustment" \
-    --benchmark_out="$out/adjustment.json" --benchmark_out_format=json | tee "$out/adjustment.txt"
+jsons=()
+for b in "${benches[@]}"; do
+    name=${b%%|*}
+    echo "== ${b#*|}"
+    QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_$name" \
+        --benchmark_out="$out/$name.json" --benchmark_out_format=json | tee "$out/$name.txt"
+    jsons+=("$out/$name.json")
+done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo
 {
-    awk -v rows="$rows" -v reps="${QRX_BENCH_REPS:-3}" -f "$root/bench/report.awk" "$out/store.json" "$out/sqlite.json" "$out/gen.txt" "$out/journal.json" "$out/balance.json" "$out/ledger.json" "$out/registers.json"
+    awk -v rows="$rows" -v reps="${QRX_BENCH_REPS:-3}" -v titles="$titles" -f "$root/bench/report.awk" \
+        "$out/store.json" "$out/sqlite.json" "$out/gen.txt" "${jsons[@]}"
     echo
     echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo);" \
         "load average before $load_before, after $load_after; SQLite $(sqlite3 --version | cut -d' ' -f1)."
