@@ -36,7 +36,7 @@ const std::string kLcLv =
     "CORR N 6 0;GLOSA C 30 0;VOU N 4 0;T C 2 0;TL C 1 0;SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;NOMDOC C 20 0;"
     "TDOC C 1 0;RFECHA D 8 0;RTDOC C 2 0;RNUMERO C 20 0;RSERIE C 20 0;FECHAD D 8 0;RUT C 11 0;TC N 10 3;"
     "MONEDA C 1 0;RS C 40 0;IVA1 N 17 2;" +
-    numbered("NETO", 1, 9, "N 17 2") + "TOTAL N 17 2;SNUMERO C 20 0;SFECHA D 8 0;FECHAV D 8 0;";
+    numbered("NETO", 1, 9, "N 17 2") + "TOTAL N 17 2;SNUMERO C 20 0;SFECHA D 8 0;FECHAV D 8 0;CUO C 40 0;CORREL C 10 0";
 
 const std::string kLdg =
     "VOU N 4 0;CUENTA C 10 0;DEBE N 17 2;HABER N 17 2;GLOSA C 30 0;T C 2 0;FECHA D 8 0;MESV C 2 0;SALDO N 17 2;"
@@ -87,7 +87,7 @@ const std::vector<Layout>& expected() {
          "MSALDO N 17 2;SALDO N 17 2;SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;TDOC C 1 0;FECHAD D 8 0;RUT C 11 0;"
          "RS C 40 0;TC N 10 5;FECHAV D 8 0;MONEDA C 1 0;MESC C 2 0;FE C 4 0;ECAR C 1 0;MPAGO C 3 0;"
          "NOMBRE C 30 0;BANCOEF C 3 0;BCTACTE C 30 0;NETO N 17 2;NETO2 N 17 2;NETO3 N 15 2;DEBED N 17 2;"
-         "HABERD N 17 2;MSALDOD N 17 2;SALDOD N 17 2"},
+         "HABERD N 17 2;MSALDOD N 17 2;SALDOD N 17 2;CUO C 40 0;CORREL C 10 0"},
         {"tmplcb",
          "VOU N 4 0;CUENTA C 10 0;DEBE N 17 2;HABER N 17 2;GLOSA C 30 0;T C 2 0;FECHA D 8 0;SALDO N 17 2;"
          "SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;FECHAD D 8 0;FECHAV D 8 0;FE C 4 0"},
@@ -104,7 +104,8 @@ const std::vector<Layout>& expected() {
         {"tmplda",
          "VOU N 4 0;MESV C 2 0;CUENTA C 10 0;NOMBRE C 30 0;DEBE N 17 2;HABER N 17 2;GLOSA C 30 0;T C 2 0;"
          "TONOM C 20 0;FECHA D 8 0;SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;FECHAD D 8 0;FECHAV D 8 0;RUT C 11 0;"
-         "RS C 40 0;TC N 10 5;MONEDA C 1 0;FE C 4 0;RFECHA D 8 0;RTDOC C 2 0;RNUMERO C 20 0"},
+         "RS C 40 0;TC N 10 5;MONEDA C 1 0;FE C 4 0;RFECHA D 8 0;RTDOC C 2 0;RNUMERO C 20 0;CUO C 40 0;"
+         "CORREL C 10 0"},
         {"tmpag", "CUENTA C 10 0;CODIGO C 11 0;NOMBRE C 30 0;BD C 1 0;" + numbered("M", 90, 99, "N 17 2") +
                       "MONTO N 17 2;FECHA D 8 0;PERIODO C 30 0;TOTAL N 17 2"},
         {"tmptxt", "LTXT C 512 0"},  // the longest line of the text files
