@@ -528,4 +528,75 @@ TEST_F(LegalRegisters, ThePurchasesAndSalesBooksAreTheRegistersNamedAsTheElectro
     }
 }
 
+// Both books print in their official formats, with the totals of their registers.
+TEST_F(LegalRegisters, ThePurchasesAndSalesBooksPrintInTheirOfficialFormats) {
+    sunat::registerOperations(sf.ctx);
+    struct Case {
+        const char* operation;
+        const char* pdf;
+        const reports::Declaration& ordinary;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"R_LC5",
+         "sunat compras",
+         reports::purchasesRegister(reports::kRegisterByDocument),
+         {"FORMATO 8.1: REGISTRO DE COMPRAS", "INFORMACIÓN DEL PROVEEDOR", "BASE", "IMPONIBLE", "VALOR DE LAS",
+          "CONSTANCIA DE", "DETRACCIÓN (3)", "REFERENCIA DEL COMPROBANTE", "TOTALES"}},
+        {"R_LV5",
+         "sunat ventas",
+         reports::salesRegister(reports::kRegisterByDocument),
+         {"FORMATO 14.1: REGISTRO DE VENTAS E INGRESOS", "INFORMACIÓN DEL CLIENTE", "EXONERADA", "INAFECTA", "IGV Y/O",
+          "REFERENCIA DEL COMPROBANTE", "TOTALES"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        sf.script();
+        sf.ctx.operations[c.operation](sf.ctx);
+        sf.backend().finish();
+        EXPECT_TRUE(sf.backend().ok()) << sf.backend().failures().front();
+        const std::string pdf = pdfText(sf.file(std::string("pdf/") + c.pdf + ".pdf"));
+        for (const std::string& t : c.texts) EXPECT_TRUE(has(pdf, t)) << t << "\n" << pdf;
+        EXPECT_TRUE(has(pdf, "PERIODO: FEBRERO 2026")) << pdf;
+        // the total of the "IMPORTE TOTAL" column is the register's
+        Decimal total;
+        for (const std::string& r : compute(c.ordinary, {"TOTAL"})) total += *Decimal::parse(r);
+        std::string shown = total.toFixed(2);
+        const bool negative = shown[0] == '-';
+        if (negative) shown.erase(0, 1);
+        for (int at = static_cast<int>(shown.find('.')) - 3; at > 0; at -= 3)
+            shown.insert(static_cast<std::size_t>(at), ",");
+        EXPECT_TRUE(has(pdf, (negative ? "-" : "") + shown)) << shown << "\n" << pdf;
+    }
+}
+
+// The legal books take the reference dates as entered: one before 01/01/2000, which the
+// register leaves empty, is kept.
+TEST_F(LegalRegisters, ReferenceDatesAreTakenAsEntered) {
+    store::WorkArea& vou = sf.ctx.store.select("vou");
+    int changed = 0;
+    for (vou.goTop(); !vou.eof(); vou.skip())
+        if (vou.text("TL") == "C" && app::rtrim(std::string(vou.text("RTDOC"))).size() > 0) {
+            ASSERT_TRUE(vou.recLock());
+            vou.put("RFECHA", Value(*store::Date::fromDtos("19990615")));
+            vou.unlock();
+            ++changed;
+        }
+    ASSERT_GT(changed, 0);
+    auto dates = [&](const reports::Declaration& d) {
+        std::vector<std::string> out;
+        for (const std::string& r : compute(d, {"RTDOC", "RFECHA"}))
+            if (r.rfind("|", 0) != 0) out.push_back(r);
+        return out;
+    };
+    const std::vector<std::string> legal = dates(sunat::legalBook(LegalBook::Purchases));
+    const std::vector<std::string> ordinary = dates(reports::purchasesRegister(reports::kRegisterByDocument));
+    ASSERT_EQ(legal.size(), ordinary.size());
+    ASSERT_FALSE(legal.empty());
+    for (std::size_t i = 0; i < legal.size(); ++i) {
+        EXPECT_EQ(legal[i].substr(legal[i].find('|') + 1), "19990615");
+        EXPECT_EQ(ordinary[i].substr(ordinary[i].find('|') + 1), "");
+    }
+}
+
 }  // namespace
