@@ -112,7 +112,7 @@ const std::vector<WorkTable>& workTables() {
         {"tmplda",
          "vou N 4, mesv C 2, cuenta C 10, nombre C 30, debe N 17,2, haber N 17,2, glosa C 30, t C 2, tonom C 20, "
          "fecha D 8, serie C 10, numero C 20, doc C 2, fechad D 8, fechav D 8, rut C 11, rs C 40, tc N 10,5, "
-         "moneda C 1, fe C 4, rfecha D 8, rtdoc C 2, rnumero C 20, cuo C 40, correl C 10"},
+         "moneda C 1, fe C 4, rfecha D 8, rtdoc C 2, rnumero C 20, cuo C 40, correl C 10, libro C 2"},
         {"tmpag",
          "cuenta C 10, codigo C 11, nombre C 30, bd C 1, m90..m99 N 17,2, monto N 17,2, fecha D 8, "
          "periodo C 30, total N 17,2"},

@@ -64,6 +64,9 @@ public:
                 out_.text(outCuo_, it->second.cuo);
                 out_.text(outCorrel_, it->second.correlative);
             }
+            // the register the line was entered for (table 8 of the authority): 8 purchases, 14 sales
+            const std::string_view book = vou_.text(tl_);
+            out_.text(outLibro_, book == "C" ? "8" : book == "V" ? "14" : "");
         }
         out_.add();
     }
@@ -73,6 +76,8 @@ public:
         entries_ = names;
         outCuo_ = out_.field("CUO");
         outCorrel_ = out_.field("CORREL");
+        outLibro_ = out_.field("LIBRO");
+        tl_ = vou_.field("TL");
     }
 
     // tmplda also names the origin.
@@ -84,8 +89,9 @@ private:
     WorkRows& out_;
     Names names_;
     WorkRows::Copies copies_;
-    store::Field first_, debe_, haber_, moneda_, tc_, cuenta_, t_, rut_;
-    int outDebe_ = -1, outHaber_ = -1, outNombre_ = -1, outRs_ = -1, outTonom_ = -1, outCuo_ = -1, outCorrel_ = -1;
+    store::Field first_, debe_, haber_, moneda_, tc_, cuenta_, t_, rut_, tl_{};
+    int outDebe_ = -1, outHaber_ = -1, outNombre_ = -1, outRs_ = -1, outTonom_ = -1, outCuo_ = -1, outCorrel_ = -1,
+        outLibro_ = -1;
     const std::unordered_map<std::uint32_t, EntryName>* entries_ = nullptr;
 };
 

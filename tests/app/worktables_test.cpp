@@ -105,7 +105,7 @@ const std::vector<Layout>& expected() {
          "VOU N 4 0;MESV C 2 0;CUENTA C 10 0;NOMBRE C 30 0;DEBE N 17 2;HABER N 17 2;GLOSA C 30 0;T C 2 0;"
          "TONOM C 20 0;FECHA D 8 0;SERIE C 10 0;NUMERO C 20 0;DOC C 2 0;FECHAD D 8 0;FECHAV D 8 0;RUT C 11 0;"
          "RS C 40 0;TC N 10 5;MONEDA C 1 0;FE C 4 0;RFECHA D 8 0;RTDOC C 2 0;RNUMERO C 20 0;CUO C 40 0;"
-         "CORREL C 10 0"},
+         "CORREL C 10 0;LIBRO C 2 0"},
         {"tmpag", "CUENTA C 10 0;CODIGO C 11 0;NOMBRE C 30 0;BD C 1 0;" + numbered("M", 90, 99, "N 17 2") +
                       "MONTO N 17 2;FECHA D 8 0;PERIODO C 30 0;TOTAL N 17 2"},
         {"tmptxt", "LTXT C 512 0"},  // the longest line of the text files

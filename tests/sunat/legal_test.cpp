@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "app/month.h"
@@ -418,8 +419,7 @@ TEST_F(LegalPrints, EachBookPrintsInItsOfficialFormatWithTheRunsPeriodAndTotals)
     }
 }
 
-// The period in the headings is the run's: the book of the month it computed, whatever the
-// working month is afterwards.
+// A month without lines: the book says so and prints nothing.
 TEST_F(LegalPrints, AnEmptyBookSaysSoAndPrintsNothing) {
     app::setWorkingMonth(ctx(), 4);
     company.sf.script({"expect message \"No hay datos que mostrar en el periodo elegido.\""});
@@ -521,6 +521,12 @@ TEST_F(LegalRegisters, ThePurchasesAndSalesBooksAreTheRegistersNamedAsTheElectro
         std::sort(named.begin(), named.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(named, expected);
+        // the journal refers each of them to its register (table 8: 8 purchases, 14 sales)
+        std::set<std::string> referred;
+        for (const std::string& r : compute(sunat::legalBook(LegalBook::Journal), {"CUO", "CORREL", "LIBRO"}))
+            if (r.substr(r.rfind('|') + 1) == (c.book == LegalBook::Purchases ? "8" : "14"))
+                referred.insert(r.substr(0, r.rfind('|')));
+        for (const std::string& n : named) EXPECT_TRUE(referred.count(n)) << n;
         // the same rows and amounts as the register, in the same order
         const std::vector<std::string> amounts = {"DOC",   "SERIE", "NUMERO", "NETO1", "NETO2",
                                                   "NETO5", "NETO6", "NETO8",  "IVA1",  "TOTAL"};
