@@ -289,6 +289,17 @@ TEST_F(LegalBooks, TheLastBalanceOfEveryAccountIsItsBalanceAtTheEndOfTheMonth) {
     }
 }
 
+// The opening month has no opening rows (nothing comes before it), and its lines are named
+// "A"; the closing month's opening rows have no date and come first in their accounts.
+TEST_F(LegalBooks, TheOpeningAndClosingMonths) {
+    app::setWorkingMonth(ctx(), 0);
+    EXPECT_EQ(book(LegalBook::Cash, {"CUENTA", "FECHA", "CUO", "CORREL", "GLOSA", "SALDO"}),
+              (std::vector<std::string>{"1011|20260101|00050001|A1|APERTURA|500.00"}));
+    app::setWorkingMonth(ctx(), 13);
+    EXPECT_EQ(book(LegalBook::Bank, {"CUENTA", "FECHA", "CUO", "CORREL", "GLOSA", "SALDO"}),
+              (std::vector<std::string>{"104101||||SALDO INICIAL|1330.00", "104102||||SALDO INICIAL|430.00"}));
+}
+
 // ---- the same names as the electronic books, the same totals as the accounting reports
 
 TEST_F(LegalBooks, EveryJournalLineCarriesTheNamesOfTheElectronicJournal) {
