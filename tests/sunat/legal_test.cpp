@@ -10,16 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPdfWriter>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "app/company.h"
 #include "app/month.h"
 #include "app/startup.h"
 #include "app/strings.h"
 #include "books_fixture.h"
+#include "output/report/layout.h"
 #include "registers_fixture.h"
 #include "reports/journal.h"
 #include "reports/ledger.h"
@@ -152,6 +157,37 @@ const std::vector<Posting> kPostings = {
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The template of a legal book laid out over its computed work table: every bold text of its
+// first page (title, column headings, group and account headings, sums) fits its box, so
+// nothing of an official heading is cut in the print.
+void expectHeadingsFit(app::Context& ctx, const reports::Declaration& d) {
+    store::Store s;
+    store::WorkArea* data = s.use(app::host(app::inFolder(ctx.TMPRUTA, d.workTable)), "data", true);
+    ASSERT_NE(data, nullptr);
+    if (!d.index.empty()) {
+        data->attachIndex(app::host(app::inFolder(ctx.TMPRUTA, d.index)));
+        data->setOrder(1);
+    }
+    data->goTop();
+    const report::Document doc = report::layout(
+        report::loadTemplate(std::string(QRX_INSTALL_DATA) + "/reportes/" + d.templateName + ".qrt"), *data);
+    ASSERT_FALSE(doc.pages.empty());
+    testsupport::TempDir dir;
+    QPdfWriter device(QString::fromStdString(dir.file("measure.pdf")));
+    device.setResolution(1200);
+    QFont bold(QString::fromStdString(doc.fontFamily));
+    bold.setPointSizeF(doc.fontSize);
+    bold.setBold(true);
+    int checked = 0;
+    for (const report::Item& i : doc.pages[0].items) {
+        if (!i.bold) continue;
+        ++checked;
+        const double mm = QFontMetricsF(bold, &device).horizontalAdvance(QString::fromStdString(i.text)) / 1200 * 25.4;
+        EXPECT_LE(mm, i.width) << d.templateName << ": \"" << i.text << "\" is cut";
+    }
+    EXPECT_GT(checked, 10) << d.templateName;
+}
 
 std::vector<std::string> split(const std::string& s, char c) {
     std::vector<std::string> out;
@@ -389,6 +425,7 @@ protected:
 };
 
 struct PrintCase {
+    LegalBook book;
     const char* caption;
     const char* templateName;
     std::vector<std::string> texts;
@@ -396,23 +433,27 @@ struct PrintCase {
 
 TEST_F(LegalPrints, EachBookPrintsInItsOfficialFormatWithTheRunsPeriodAndTotals) {
     const std::vector<PrintCase> cases = {
-        {"Libro &Diario",
+        {LegalBook::Journal,
+         "Libro &Diario",
          "sunat diario",
          {"FORMATO 5.1: LIBRO DIARIO", "GLOSA O DESCRIPCIÓN", "REFERENCIA DE LA OPERACIÓN",
           "CUENTA CONTABLE ASOCIADA A LA OPERACIÓN", "MOVIMIENTO", "DEBE", "HABER", "02010006 M3", "TOTALES",
           "1,150.00"}},
-        {"Libro &Mayor",
+        {LegalBook::Ledger,
+         "Libro &Mayor",
          "sunat mayor",
          {"FORMATO 6.1: LIBRO MAYOR", "NÚMERO CORRELATIVO", "DEL LIBRO DIARIO", "DESCRIPCIÓN O GLOSA DE LA OPERACIÓN",
           "SALDOS Y MOVIMIENTOS", "DEUDOR", "ACREEDOR",
           "CÓDIGO Y/O DENOMINACIÓN DE LA CUENTA CONTABLE: 104101 Banco de Crédito del Perú M.N.", "SALDO INICIAL",
           "SALDO FINAL", "1,330.00", "TOTALES"}},
-        {"Libro Caja",
+        {LegalBook::Cash,
+         "Libro Caja",
          "sunat cta 101",
          {"FORMATO 1.1: LIBRO CAJA Y BANCOS - DETALLE DE LOS MOVIMIENTOS DEL EFECTIVO", "CUENTA CONTABLE ASOCIADA",
           "DESCRIPCIÓN DE LA OPERACIÓN", "FECHA ANTERIOR", "02010004 M1", "SALDO FINAL", "490.00", "TOTALES",
           "520.00"}},
-        {"Libro Bancos",
+        {LegalBook::Bank,
+         "Libro Bancos",
          "sunat cta 104",
          {"FORMATO 1.2: LIBRO CAJA Y BANCOS - DETALLE DE LOS MOVIMIENTOS DE LA CUENTA CORRIENTE",
           "OPERACIONES BANCARIAS", "ENTIDAD FINANCIERA: 02", "CÓDIGO DE LA CUENTA CORRIENTE: 193-1234567-0-12",
@@ -427,6 +468,7 @@ TEST_F(LegalPrints, EachBookPrintsInItsOfficialFormatWithTheRunsPeriodAndTotals)
         EXPECT_TRUE(has(pdf, "APELLIDOS Y NOMBRES, DENOMINACIÓN O RAZÓN SOCIAL:")) << pdf;
         // one page: nothing carried
         EXPECT_FALSE(has(pdf, "VIENEN")) << pdf;
+        expectHeadingsFit(ctx(), sunat::legalBook(c.book));
     }
 }
 
@@ -575,6 +617,8 @@ TEST_F(LegalRegisters, ThePurchasesAndSalesBooksPrintInTheirOfficialFormats) {
         const std::string pdf = pdfText(sf.file(std::string("pdf/") + c.pdf + ".pdf"));
         for (const std::string& t : c.texts) EXPECT_TRUE(has(pdf, t)) << t << "\n" << pdf;
         EXPECT_TRUE(has(pdf, "PERIODO: FEBRERO 2026")) << pdf;
+        expectHeadingsFit(
+            sf.ctx, sunat::legalBook(c.operation == std::string("R_LC5") ? LegalBook::Purchases : LegalBook::Sales));
         // the total of the "IMPORTE TOTAL" column is the register's
         Decimal total;
         for (const std::string& r : compute(c.ordinary, {"TOTAL"})) total += *Decimal::parse(r);
