@@ -305,6 +305,36 @@ TEST_F(LegalBooks, TheBankBookKeepsEachAccountApartAndLeavesBalancedLinesOut) {
               }));
 }
 
+// The ledger: every account from the first movement account, each with its opening row and
+// its own balance, the line of equal debit and credit included.
+TEST_F(LegalBooks, TheLedgerListsEveryAccountWithItsOwnBalance) {
+    EXPECT_EQ(
+        book(LegalBook::Ledger, {"CUENTA", "FECHA", "T", "VOU", "CUO", "CORREL", "GLOSA", "SALDO", "DEBE", "HABER"}),
+        (std::vector<std::string>{"1011|20260131|01|4|02010004|M1|FECHA ANTERIOR|520.00|20.00|0.00",
+                                  "1011|20260201||0|||SALDO INICIAL|520.00|500.00|0.00",
+                                  "1011|20260204|01|6|02010006|M2|PAGO CAJA|490.00|0.00|30.00",
+                                  "104101|20260201||0|||SALDO INICIAL|600.00|600.00|0.00",
+                                  "104101|20260201|05|5|02050005|M2|TRASPASO|590.00|0.00|10.00",
+                                  // in the ledger, the line of equal debit and credit too
+                                  "104101|20260204|01|6|02010006|M1|CARGO Y ABONO|590.00|50.00|50.00",
+                                  "104101|20260205|02|2|02020002|M1|COBRANZA|1390.00|800.00|0.00",
+                                  "104101|20260206|01|8|02010008|M2|PAGO FACTURA|1330.00|0.00|60.00",
+                                  "104102|20260201||0|||SALDO INICIAL|400.00|400.00|0.00",
+                                  "104102|20260201|05|5|02050005|M1|TRASPASO|410.00|10.00|0.00",
+                                  "104102|20260203|01|3|02010003|M2|GASTO|330.00|0.00|80.00",
+                                  "104102|20260207|02|7|02020007|M1|VENTA EN DOLARES|430.00|100.00|0.00",
+                                  // no balance before the month: no opening row
+                                  "421201|20260206|01|8|02010008|M1|PAGO FACTURA|60.00|60.00|0.00",
+                                  // a credit balance on the credit side, no line in the month
+                                  "5011|20260201||0|||SALDO INICIAL|-1900.00|0.00|1900.00",
+                                  "6011|20260201||0|||SALDO INICIAL|400.00|400.00|0.00",
+                                  "6011|20260203|01|3|02010003|M1|GASTO|480.00|80.00|0.00",
+                                  "6011|20260204|01|6|02010006|M3|PAGO CAJA|510.00|30.00|0.00",
+                                  "7011|20260131|01|4|02010004|M2|FECHA ANTERIOR|-20.00|0.00|20.00",
+                                  "7011|20260205|02|2|02020002|M2|COBRANZA|-820.00|0.00|800.00",
+                                  "7011|20260207|02|7|02020007|M2|VENTA EN DOLARES|-920.00|0.00|100.00"}));
+}
+
 // Each book's last balance of an account is the account's balance at the end of the month,
 // as the chart's accumulators hold it.
 TEST_F(LegalBooks, TheLastBalanceOfEveryAccountIsItsBalanceAtTheEndOfTheMonth) {
@@ -585,6 +615,27 @@ TEST_F(LegalRegisters, ThePurchasesAndSalesBooksAreTheRegistersNamedAsTheElectro
                                                   "NETO5", "NETO6", "NETO8",  "IVA1",  "TOTAL"};
         EXPECT_EQ(compute(d, amounts), compute(c.ordinary, amounts));
     }
+}
+
+// The purchases and sales books of the month, compared whole.
+TEST_F(LegalRegisters, PurchasesAndSalesComparedWhole) {
+    const std::vector<std::string> fields = {"DOC", "SERIE",  "NUMERO", "FECHAD", "RUT",
+                                             "CUO", "CORREL", "NETO1",  "IVA1",   "TOTAL"};
+    // in document order (type, date, series, number), each named by its tax line
+    EXPECT_EQ(compute(sunat::legalBook(LegalBook::Purchases), fields),
+              (std::vector<std::string>{"01|E001|77|20260128|20509876542|02010004|M2|1728.00|311.04|2039.04",
+                                        "01|F001|00001234|20260210|20509876542|02010001|M2|1000.00|180.00|1534.00",
+                                        "03|B001|000123|20260205|45678901|02010002|M2|0.00|0.00|317.00",
+                                        // a credit note subtracts
+                                        "07|F001|00000050|20260215|20509876542|02010003|M2|-100.00|-18.00|-118.00",
+                                        "91|0001|4587|20260218|IE6388047V|02010005|M2|0.00|0.00|875.00"}));
+    // type, series, number; the voided invoice with its zeros
+    EXPECT_EQ(compute(sunat::legalBook(LegalBook::Sales), fields),
+              (std::vector<std::string>{"01|F001|00000101|20260203|20100070970|02020001|M2|2000.00|360.00|2360.00",
+                                        "01|F001|00000102|20260212|20100070970|02020002|M2|0.00|0.00|3400.00",
+                                        "01|F001|00000103|20260217|20100070970|02020005|M2|0.00|0.00|0.00",
+                                        "03|B001|00000123|20260214|45678901|02020003|M2|150.00|27.00|257.00",
+                                        "07|F001|00000005|20260216|20100070970|02020004|M2|-200.00|-36.00|-236.00"}));
 }
 
 // Both books print in their official formats, with the totals of their registers.
