@@ -543,8 +543,7 @@ TEST_F(LegalPrints, CarriedTotalsGoFromPageToPage) {
     EXPECT_EQ(van.back(), "2,050.00");
 }
 
-// The entries of the books built are live once registered; the class-10 detail and the
-// inventory and balance entries are not built here and stay disabled.
+// The entries of the books are live once the tax library's operations are registered.
 TEST_F(LegalPrints, TheMenuEntriesOfTheBooksAreLive) {
     app::MainMenu menu = app::BUILDMENU(ctx());
     std::map<std::string, bool> live;
