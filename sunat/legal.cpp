@@ -101,8 +101,8 @@ reports::Choice legalChoice(app::Context& ctx, LegalBook b) {
     plan.setOrder(1);
     const store::Field cuenta = plan.field("CUENTA"), bd = plan.field("BD");
     // The ledger: from the first movement account through the last account. Cash: from the
-    // first account beginning with "101" through the last whose first three characters are
-    // not above "103"; bank: "104" through "107".
+    // first account beginning with "101" (or the next one, as a soft seek finds it) through
+    // the last whose first three characters are not above "103"; bank: "104" through "107".
     const std::string first = b == LegalBook::Cash ? "101" : "104", last = b == LegalBook::Cash ? "103" : "107";
     for (plan.goTop(); !plan.eof(); plan.skip()) {
         const std::string a = code(plan, cuenta);
@@ -111,7 +111,7 @@ reports::Choice legalChoice(app::Context& ctx, LegalBook b) {
             if (!c.fromAccount.empty()) c.toAccount = a;
         } else {
             if (a.substr(0, 3) > last) break;
-            if (c.fromAccount.empty() && a.rfind(first, 0) == 0) c.fromAccount = a;
+            if (c.fromAccount.empty() && a >= first) c.fromAccount = a;  // as a soft seek finds it
             if (!c.fromAccount.empty()) c.toAccount = a;
         }
     }

@@ -424,6 +424,17 @@ TEST_F(LegalBooks, TheRangesOfTheBooks) {
     EXPECT_FALSE(ledger.fromAccount.empty());
     EXPECT_FALSE(ledger.toAccount.empty());
     EXPECT_LT(ledger.fromAccount, "1011");
+    // a chart without accounts "101...": the cash book starts at the next account, as a soft
+    // seek finds it
+    store::WorkArea& plan = ctx().store.select("plan");
+    plan.setOrder(1);
+    for (plan.goTop(); !plan.eof(); plan.skip())
+        if (app::rtrim(std::string(plan.text("CUENTA"))).rfind("101", 0) == 0) {
+            ASSERT_TRUE(plan.recLock());
+            plan.markDeleted();
+            plan.unlock();
+        }
+    EXPECT_EQ(sunat::legalChoice(ctx(), LegalBook::Cash).fromAccount, "102");
 }
 
 // ---- the prints
