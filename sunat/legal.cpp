@@ -38,8 +38,8 @@ Declaration base(const char* caption, const char* table, const char* templateNam
 
 Declaration ledgerLike(const char* caption, const char* templateName, bool cashBank) {
     Declaration d = base(caption, "tmplma", templateName);
-    d.index = "TMP";
-    d.indexKey = "CUENTA+DTOS(FECHA)+t";
+    d.index = reports::analyticLedger().index;  // the analytic ledger's order: account, date, origin
+    d.indexKey = reports::analyticLedger().indexKey;
     d.compute = [cashBank](Run& r) {
         reports::LedgerOptions o;
         o.named = true;
