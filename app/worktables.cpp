@@ -93,7 +93,7 @@ const std::vector<WorkTable>& workTables() {
          "msaldo N 17,2, saldo N 17,2, serie C 10, numero C 20, doc C 2, tdoc C 1, fechad D 8, rut C 11, "
          "rs C 40, tc N 10,5, fechav D 8, moneda C 1, mesc C 2, fe C 4, ecar C 1, mpago C 3, nombre C 30, "
          "bancoef C 3, bctacte C 30, neto N 17,2, neto2 N 17,2, neto3 N 15,2, debeD N 17,2, haberD N 17,2, "
-         "msaldoD N 17,2, saldoD N 17,2, cuo C 40, correl C 10"},
+         "msaldoD N 17,2, saldoD N 17,2, cuo C 40, correl C 10, ctaasoc C 10, nomasoc C 30"},
         {"tmplcb",
          "vou N 4, cuenta C 10, debe N 17,2, haber N 17,2, glosa C 30, t C 2, fecha D 8, saldo N 17,2, "
          "serie C 10, numero C 20, doc C 2, fechad D 8, fechav D 8, fe C 4"},

@@ -34,6 +34,9 @@ void LLENALMA(Run& run);
 struct LedgerOptions {
     bool named = false;                 // each line's row names its entry's CUO and correlative
     bool withoutBalancedLines = false;  // a line whose debit equals its credit is left out
+    // CTAASOC and NOMASOC of each line's row: the other account of its voucher, or "VARIAS"
+    // when the voucher has several others
+    bool associated = false;
 };
 void LLENALMA(Run& run, const LedgerOptions& options);
 void LLENALMG(Run& run);

@@ -44,6 +44,7 @@ Declaration ledgerLike(const char* caption, const char* templateName, bool cashB
         reports::LedgerOptions o;
         o.named = true;
         o.withoutBalancedLines = cashBank;
+        o.associated = cashBank;
         reports::LLENALMA(r, o);
     };
     return d;

@@ -281,27 +281,31 @@ TEST_F(LegalBooks, TheJournalListsTheMonthInVoucherOrderNamedAsTheElectronicJour
 // order from its opening balance; a line dated before the opening row counts the opening
 // balance already.
 TEST_F(LegalBooks, TheCashBookRunsEachAccountsBalanceFromItsOpeningBalance) {
-    EXPECT_EQ(
-        book(LegalBook::Cash, {"CUENTA", "FECHA", "T", "VOU", "CUO", "CORREL", "GLOSA", "SALDO", "DEBE", "HABER"}),
-        (std::vector<std::string>{"1011|20260131|01|4|02010004|M1|FECHA ANTERIOR|520.00|20.00|0.00",
-                                  "1011|20260201||0|||SALDO INICIAL|520.00|500.00|0.00",
-                                  "1011|20260204|01|6|02010006|M2|PAGO CAJA|490.00|0.00|30.00"}));
+    EXPECT_EQ(book(LegalBook::Cash,
+                   {"CUENTA", "FECHA", "T", "VOU", "CUO", "CORREL", "GLOSA", "CTAASOC", "SALDO", "DEBE", "HABER"}),
+              (std::vector<std::string>{"1011|20260131|01|4|02010004|M1|FECHA ANTERIOR|7011|520.00|20.00|0.00",
+                                        "1011|20260201||0|||SALDO INICIAL||520.00|500.00|0.00",
+                                        // the voucher's other accounts: several
+                                        "1011|20260204|01|6|02010006|M2|PAGO CAJA|VARIAS|490.00|0.00|30.00"}));
 }
 
 // The bank book: two accounts whose lines interleave by date, each with its own balance; the
 // line with equal debit and credit left out; the bank data on every row.
 TEST_F(LegalBooks, TheBankBookKeepsEachAccountApartAndLeavesBalancedLinesOut) {
     EXPECT_EQ(book(LegalBook::Bank, {"CUENTA", "FECHA", "T", "VOU", "CUO", "CORREL", "MPAGO", "BANCOEF", "BCTACTE",
-                                     "SALDO", "DEBE", "HABER"}),
+                                     "CTAASOC", "NOMASOC", "SALDO", "DEBE", "HABER"}),
               (std::vector<std::string>{
-                  "104101|20260201||0||||02|193-1234567-0-12|600.00|600.00|0.00",
-                  "104101|20260201|05|5|02050005|M2||02|193-1234567-0-12|590.00|0.00|10.00",
-                  "104101|20260205|02|2|02020002|M1|003|02|193-1234567-0-12|1390.00|800.00|0.00",
-                  "104101|20260206|01|8|02010008|M2|001|02|193-1234567-0-12|1330.00|0.00|60.00",
-                  "104102|20260201||0||||02||400.00|400.00|0.00",
-                  "104102|20260201|05|5|02050005|M1||02||410.00|10.00|0.00",
-                  "104102|20260203|01|3|02010003|M2|007|02||330.00|0.00|80.00",
-                  "104102|20260207|02|7|02020007|M1||02||430.00|100.00|0.00",
+                  "104101|20260201||0||||02|193-1234567-0-12|||600.00|600.00|0.00",
+                  // a transfer: the other bank
+                  "104101|20260201|05|5|02050005|M2||02|193-1234567-0-12|104102|Banco de Crédito del Perú "
+                  "M.E.|590.00|0.00|10.00",
+                  "104101|20260205|02|2|02020002|M1|003|02|193-1234567-0-12|7011|Mercaderías - "
+                  "Terceros|1390.00|800.00|0.00",
+                  "104101|20260206|01|8|02010008|M2|001|02|193-1234567-0-12|421201|Emitidas M.N.|1330.00|0.00|60.00",
+                  "104102|20260201||0||||02||||400.00|400.00|0.00",
+                  "104102|20260201|05|5|02050005|M1||02||104101|Banco de Crédito del Perú M.N.|410.00|10.00|0.00",
+                  "104102|20260203|01|3|02010003|M2|007|02||6011|Mercaderías manufacturadas|330.00|0.00|80.00",
+                  "104102|20260207|02|7|02020007|M1||02||7011|Mercaderías - Terceros|430.00|100.00|0.00",
               }));
 }
 
