@@ -42,7 +42,9 @@ const char* const kLdg =
 const char* const kLcLv =
     "corr N 6, glosa C 30, vou N 4, t C 2, tl C 1, serie C 10, numero C 20, doc C 2, nomdoc C 20, tdoc C 1, "
     "rfecha D 8, rtdoc C 2, rnumero C 20, rserie C 20, fechad D 8, rut C 11, tc N 10,3, moneda C 1, rs C 40, "
-    "iva1 N 17,2, neto1..neto9 N 17,2, total N 17,2, snumero C 20, sfecha D 8, fechav D 8";
+    "iva1 N 17,2, neto1..neto9 N 17,2, total N 17,2, snumero C 20, sfecha D 8, fechav D 8, "
+    // the legal-format books: the names of the row's line in the electronic books
+    "cuo C 40, correl C 10";
 
 const std::vector<WorkTable>& workTables() {
     static const std::vector<WorkTable> tables = {
@@ -91,7 +93,7 @@ const std::vector<WorkTable>& workTables() {
          "msaldo N 17,2, saldo N 17,2, serie C 10, numero C 20, doc C 2, tdoc C 1, fechad D 8, rut C 11, "
          "rs C 40, tc N 10,5, fechav D 8, moneda C 1, mesc C 2, fe C 4, ecar C 1, mpago C 3, nombre C 30, "
          "bancoef C 3, bctacte C 30, neto N 17,2, neto2 N 17,2, neto3 N 15,2, debeD N 17,2, haberD N 17,2, "
-         "msaldoD N 17,2, saldoD N 17,2"},
+         "msaldoD N 17,2, saldoD N 17,2, cuo C 40, correl C 10, ctaasoc C 10, nomasoc C 30"},
         {"tmplcb",
          "vou N 4, cuenta C 10, debe N 17,2, haber N 17,2, glosa C 30, t C 2, fecha D 8, saldo N 17,2, "
          "serie C 10, numero C 20, doc C 2, fechad D 8, fechav D 8, fe C 4"},
@@ -110,7 +112,7 @@ const std::vector<WorkTable>& workTables() {
         {"tmplda",
          "vou N 4, mesv C 2, cuenta C 10, nombre C 30, debe N 17,2, haber N 17,2, glosa C 30, t C 2, tonom C 20, "
          "fecha D 8, serie C 10, numero C 20, doc C 2, fechad D 8, fechav D 8, rut C 11, rs C 40, tc N 10,5, "
-         "moneda C 1, fe C 4, rfecha D 8, rtdoc C 2, rnumero C 20"},
+         "moneda C 1, fe C 4, rfecha D 8, rtdoc C 2, rnumero C 20, cuo C 40, correl C 10, libro C 2"},
         {"tmpag",
          "cuenta C 10, codigo C 11, nombre C 30, bd C 1, m90..m99 N 17,2, monto N 17,2, fecha D 8, "
          "periodo C 30, total N 17,2"},

@@ -4,6 +4,7 @@
 #include "app/month.h"
 #include "app/strings.h"
 #include "masters/origins.h"
+#include "reports/entry_names.h"
 #include "ui/backend.h"
 #include "ui/text.h"
 
@@ -18,9 +19,8 @@ const char* const kAmount = "@Z 9999,999,999.99";
 const char* const kDate = "99/99/99";
 
 // The fields a journal row copies from its voucher line as they are stored.
-const char* const kCopied[] = {"MESV", "T",     "VOU",    "CUENTA", "GLOSA", "MONEDA", "TC",     "FECHA",
-                               "DOC",  "NUMERO", "FECHAD", "FECHAV", "RUT",   "FE",     "RTDOC", "RNUMERO",
-                               "RFECHA"};
+const char* const kCopied[] = {"MESV",   "T",      "VOU",    "CUENTA", "GLOSA", "MONEDA", "TC",      "FECHA", "DOC",
+                               "NUMERO", "FECHAD", "FECHAV", "RUT",    "FE",    "RTDOC",  "RNUMERO", "RFECHA"};
 
 // Appends one row per voucher line to tmplda or tmpldo: the line's fields, its amounts in
 // the report's currency (added to W_TD and W_TH) and the looked-up names.
@@ -58,7 +58,26 @@ public:
         out_.text(outNombre_, names_.account(vou_.text(cuenta_)));
         out_.text(outRs_, names_.counterparty(vou_.text(rut_)));
         if (outTonom_ >= 0) out_.text(outTonom_, names_.origin(vou_.text(t_)));
+        if (entries_) {
+            auto it = entries_->find(vou_.recno());
+            if (it != entries_->end()) {
+                out_.text(outCuo_, it->second.cuo);
+                out_.text(outCorrel_, it->second.correlative);
+            }
+            // the register the line was entered for (table 8 of the authority): 8 purchases, 14 sales
+            const std::string_view book = vou_.text(tl_);
+            out_.text(outLibro_, book == "C" ? "8" : book == "V" ? "14" : "");
+        }
         out_.add();
+    }
+
+    // The legal journal names each line by its entry's CUO and correlative.
+    void withEntryNames(const std::unordered_map<std::uint32_t, EntryName>* names) {
+        entries_ = names;
+        outCuo_ = out_.field("CUO");
+        outCorrel_ = out_.field("CORREL");
+        outLibro_ = out_.field("LIBRO");
+        tl_ = vou_.field("TL");
     }
 
     // tmplda also names the origin.
@@ -70,12 +89,16 @@ private:
     WorkRows& out_;
     Names names_;
     WorkRows::Copies copies_;
-    store::Field first_, debe_, haber_, moneda_, tc_, cuenta_, t_, rut_;
-    int outDebe_ = -1, outHaber_ = -1, outNombre_ = -1, outRs_ = -1, outTonom_ = -1;
+    store::Field first_, debe_, haber_, moneda_, tc_, cuenta_, t_, rut_, tl_{};
+    int outDebe_ = -1, outHaber_ = -1, outNombre_ = -1, outRs_ = -1, outTonom_ = -1, outCuo_ = -1, outCorrel_ = -1,
+        outLibro_ = -1;
+    const std::unordered_map<std::uint32_t, EntryName>* entries_ = nullptr;
 };
 
 std::string journalTitle(const Run& run) {
-    if (run.dollars()) return std::string("LIBRO DIARIO DOLARES ") + (run.accumulated() ? "AL MES DE " : "DEL MES DE ") + run.monthName;
+    if (run.dollars())
+        return std::string("LIBRO DIARIO DOLARES ") + (run.accumulated() ? "AL MES DE " : "DEL MES DE ") +
+               run.monthName;
     return "LIBRO DIARIO " + run.localCurrency() + run.periodText();
 }
 
@@ -177,9 +200,9 @@ Declaration makeSummary() {
     d.titles = [](const Run& r) { return std::array<std::string, 3>{" ", " ", r.currencyName()}; };
     d.exportFile = "DIARIO_R.xls";
     using output::fieldColumn;
-    d.exportColumns = {fieldColumn("Origen", "T"),           fieldColumn("mesv", "MESV"),
-                       fieldColumn("Cuenta", "CUENTA"),      fieldColumn("Nombre Cta", "NOMBRE", 35),
-                       fieldColumn("Monto Debe", "DEBE"),    fieldColumn("Monto Haber", "HABER")};
+    d.exportColumns = {fieldColumn("Origen", "T"),        fieldColumn("mesv", "MESV"),
+                       fieldColumn("Cuenta", "CUENTA"),   fieldColumn("Nombre Cta", "NOMBRE", 35),
+                       fieldColumn("Monto Debe", "DEBE"), fieldColumn("Monto Haber", "HABER")};
     return d;
 }
 
@@ -232,6 +255,19 @@ void CALLD(Run& run) {
     for (; !vou.eof() && vou.text(mesv) <= std::string_view(run.month); vou.skip()) rows.add();
 }
 
+void CALSLDT(Run& run) {
+    app::Context& ctx = run.ctx;
+    ctx.W_TD = Decimal(0);
+    ctx.W_TH = Decimal(0);
+    const std::unordered_map<std::uint32_t, EntryName> names = entryNames(run);
+    store::WorkArea& vou = linesFrom(run, 1);
+    LineRows rows(run, vou);
+    rows.withOriginName();
+    rows.withEntryNames(&names);
+    const store::Field mesv = vou.field("MESV");
+    for (; !vou.eof() && vou.text(mesv) == std::string_view(run.month); vou.skip()) rows.add();
+}
+
 void CALLDO(Run& run) {
     app::Context& ctx = run.ctx;
     ctx.W_TD = Decimal(0);
@@ -259,7 +295,8 @@ void CALLDR(Run& run) {
                        debe = vou.field("DEBE"), haber = vou.field("HABER"), moneda = vou.field("MONEDA"),
                        tc = vou.field("TC");
     const int oCuenta = out.field("CUENTA"), oNombre = out.field("NOMBRE"), oDebe = out.field("DEBE"),
-              oHaber = out.field("HABER"), oT = out.field("T"), oMesv = out.field("MESV"), oOrigen = out.field("ORIGEN");
+              oHaber = out.field("HABER"), oT = out.field("T"), oMesv = out.field("MESV"),
+              oOrigen = out.field("ORIGEN");
     while (!vou.eof() && vou.text(mesv) <= std::string_view(run.month)) {
         const std::string account(vou.text(cuenta)), origin(vou.text(t)), month(vou.text(mesv));
         Decimal sumDebe(0), sumHaber(0);

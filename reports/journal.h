@@ -23,6 +23,10 @@ void R_LDT(app::Context& ctx);
 void CALLD(Run& run);
 void CALLDO(Run& run);
 void CALLDR(Run& run);
+// The legal-format journal: the analytic journal of the run's month alone (the run's
+// currency and period as chosen; the legal book asks local currency and the month), every
+// row named by its entry's CUO and correlative (reports/entry_names.h).
+void CALSLDT(Run& run);
 
 // The origin text of the by-origin titles: code, a blank and the origin's name, or ten
 // blanks when the code is not an origin (screen text).

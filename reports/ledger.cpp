@@ -11,6 +11,7 @@
 #include "app/strings.h"
 #include "masters/chart.h"
 #include "masters/lookups.h"
+#include "reports/entry_names.h"
 #include "reports/lines.h"
 #include "ui/patterns.h"
 
@@ -127,7 +128,9 @@ struct Entry {
 
 }  // namespace
 
-void LLENALMA(Run& run) {
+void LLENALMA(Run& run) { LLENALMA(run, LedgerOptions{}); }
+
+void LLENALMA(Run& run, const LedgerOptions& options) {
     const bool monthly = !run.accumulated();
     const Range range = accountsInRange(run, monthly);
     if (range.accounts.empty()) return;
@@ -138,6 +141,10 @@ void LLENALMA(Run& run) {
     lines.forEach([&](std::uint32_t recno, const char* rec) {
         std::uint32_t account = 0;
         if (!range.find(VoucherLines::text(cuenta, rec), account)) return;
+        if (options.withoutBalancedLines) {
+            const Amounts m = lines.amounts(rec);
+            if (m.debe == m.haber) return;
+        }
         entries.push_back({VoucherLines::key(VoucherLines::text(fecha, rec), 8), account,
                            static_cast<std::uint32_t>(VoucherLines::key(VoucherLines::text(vou, rec), 4)), recno,
                            static_cast<std::uint16_t>(VoucherLines::key(VoucherLines::text(t, rec), 2)),
@@ -152,9 +159,41 @@ void LLENALMA(Run& run) {
         }
     }
     std::sort(entries.begin(), entries.end());
+    std::unordered_map<std::uint32_t, EntryName> entryNamesByLine;
+    if (options.named) entryNamesByLine = entryNames(run);
+    // The accounts of each voucher of the run's months (month, origin, number), for the
+    // account associated with a line: the voucher's other account, or "VARIAS" when it has
+    // several.
+    std::map<std::string, std::vector<std::string>, std::less<>> voucherAccounts;
+    if (options.associated)
+        lines.forEach([&](std::uint32_t, const char* rec) {
+            std::string key(VoucherLines::text(mesv, rec));
+            key += VoucherLines::text(t, rec);
+            key += VoucherLines::text(vou, rec);
+            std::vector<std::string>& accounts = voucherAccounts[key];
+            const std::string code = app::rtrim(std::string(VoucherLines::text(cuenta, rec)));
+            if (std::find(accounts.begin(), accounts.end(), code) == accounts.end()) accounts.push_back(code);
+        });
+    auto associated = [&](const char* rec, const std::string& own) -> std::string {
+        std::string key(VoucherLines::text(mesv, rec));
+        key += VoucherLines::text(t, rec);
+        key += VoucherLines::text(vou, rec);
+        auto it = voucherAccounts.find(key);
+        if (it == voucherAccounts.end()) return {};
+        std::string found;
+        for (const std::string& a : it->second) {
+            if (a == own) continue;
+            if (!found.empty()) return "VARIAS";
+            found = a;
+        }
+        return found;
+    };
     if (run.afterFirstPass) run.afterFirstPass();
 
     WorkRows& out = *run.rows;
+    const int oCuo = options.named ? out.field("CUO") : -1, oCorrel = options.named ? out.field("CORREL") : -1,
+              oCtaasoc = options.associated ? out.field("CTAASOC") : -1,
+              oNomasoc = options.associated ? out.field("NOMASOC") : -1;
     const int oVou = out.field("VOU"), oCuenta = out.field("CUENTA"), oNombre = out.field("NOMBRE"),
               oDebe = out.field("DEBE"), oHaber = out.field("HABER"), oSaldo = out.field("SALDO"),
               oGlosa = out.field("GLOSA"), oFecha = out.field("FECHA"), oTc = out.field("TC"), oRs = out.field("RS"),
@@ -202,6 +241,17 @@ void LLENALMA(Run& run) {
         } else {
             for (const auto& [from, to] : copies) out.copy(to, *from, rec);
             Amounts m = lines.amounts(rec);
+            if (options.withoutBalancedLines && m.debe == m.haber) continue;
+            if (options.associated) {
+                const std::string other = associated(rec, app::rtrim(a.code));
+                out.text(oCtaasoc, other);
+                if (!other.empty() && other != "VARIAS") out.text(oNomasoc, names.account(app::padded(other, 10)));
+            }
+            if (options.named)
+                if (auto it = entryNamesByLine.find(e.recno); it != entryNamesByLine.end()) {
+                    out.text(oCuo, it->second.cuo);
+                    out.text(oCorrel, it->second.correlative);
+                }
             out.number(oDebe, m.debe);
             out.number(oHaber, m.haber);
             balance += m.debe - m.haber;
@@ -296,7 +346,7 @@ Declaration makeAnalytic() {
     d.workTable = "tmplma";
     d.index = "TMP";
     d.indexKey = "CUENTA+DTOS(FECHA)+t";
-    d.compute = LLENALMA;
+    d.compute = [](Run& r) { LLENALMA(r); };
     d.bulk = true;
     d.title = [](const Run& r) { return ledgerTitle(r, "LIBRO MAYOR "); };
     d.columns = {{"O.", "T"},

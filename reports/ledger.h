@@ -30,6 +30,15 @@ const Declaration& ledger(int form);
 // "Desde" above "Hasta" gives no rows), choice.currency (1 local, 2 dollars),
 // choice.period (1 the working month, 2 from "00" through it).
 void LLENALMA(Run& run);
+// What the legal-format ledger, cash and bank books add to the analytic ledger.
+struct LedgerOptions {
+    bool named = false;                 // each line's row names its entry's CUO and correlative
+    bool withoutBalancedLines = false;  // a line whose debit equals its credit is left out
+    // CTAASOC and NOMASOC of each line's row: the other account of its voucher, or "VARIAS"
+    // when the voucher has several others
+    bool associated = false;
+};
+void LLENALMA(Run& run, const LedgerOptions& options);
 void LLENALMG(Run& run);
 
 // Computes the analytic or the summary ledger of the accounts from..to and shows its

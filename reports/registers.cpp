@@ -5,6 +5,7 @@
 
 #include "app/strings.h"
 #include "masters/doctypes.h"
+#include "reports/entry_names.h"
 #include "ui/patterns.h"
 #include "ui/text.h"
 
@@ -157,8 +158,12 @@ const std::array<Amount, 7> kSaleAmounts = {{{"NETO", "NETO1"},
 
 // Fills tmplc or tmplv from the lines of the tax account.
 template <std::size_t N>
-void fillBook(Run& run, bool purchases, const std::array<Amount, N>& amounts) {
+void fillBook(Run& run, bool purchases, const std::array<Amount, N>& amounts, bool legal = false) {
     app::Context& ctx = run.ctx;
+    // The legal-format books name every row by its tax line's entry and keep the dates as
+    // entered.
+    std::unordered_map<std::uint32_t, EntryName> entries;
+    if (legal) entries = entryNames(run);
     resetTotals(ctx);
     WorkRows& out = *run.rows;
     store::WorkArea& vou = ctx.store.area("vou");
@@ -183,11 +188,14 @@ void fillBook(Run& run, bool purchases, const std::array<Amount, N>& amounts) {
               oRfecha = out.field("RFECHA"), oRserie = out.field("RSERIE"), oRnumero = out.field("RNUMERO"),
               oTdoc = out.field("TDOC"), oRut = out.field("RUT"), oRs = out.field("RS"), oTotal = out.field("TOTAL"),
               oSnumero = out.field("SNUMERO"), oSfecha = out.field("SFECHA"), oMoneda = out.field("MONEDA"),
-              oTc = out.field("TC"), oCorr = out.field("CORR");
+              oTc = out.field("TC"), oCorr = out.field("CORR"), oCuo = legal ? out.field("CUO") : -1,
+              oCorrel = legal ? out.field("CORREL") : -1;
     Names names(ctx.store);
     Parties parties(ctx.store);
     int corr = 0;
-    auto dateFrom = [](std::string_view d) { return d >= std::string_view(kFirstDate) ? d : std::string_view(); };
+    auto dateFrom = [legal](std::string_view d) {
+        return legal || d >= std::string_view(kFirstDate) ? d : std::string_view();
+    };
     readBook(run, purchases ? ctx.VALIVAC : ctx.VALIVAV, true, purchases ? "C" : "V", [&](store::WorkArea& line) {
         const std::string type(line.text(doc));
         const int sign = documentSign(type);
@@ -238,6 +246,11 @@ void fillBook(Run& run, bool purchases, const std::array<Amount, N>& amounts) {
         out.text(oTdoc, p.tdoc);
         out.text(oRut, p.codigo);
         out.text(oRs, p.name);
+        if (legal)
+            if (auto it = entries.find(line.recno()); it != entries.end()) {
+                out.text(oCuo, it->second.cuo);
+                out.text(oCorrel, it->second.correlative);
+            }
         out.add();
     });
 }
@@ -524,6 +537,10 @@ Declaration feesRegister(app::Context& ctx) {
 void CALLC(Run& run) { fillBook(run, true, kPurchaseAmounts); }
 
 void CALLV2(Run& run) { fillBook(run, false, kSaleAmounts); }
+
+void CALLC5(Run& run) { fillBook(run, true, kPurchaseAmounts, true); }
+
+void CALLV5(Run& run) { fillBook(run, false, kSaleAmounts, true); }
 
 void CALLH(Run& run) {
     app::Context& ctx = run.ctx;

@@ -48,6 +48,11 @@ int documentSign(std::string_view doc);
 void CALLC(Run& run);
 void CALLV2(Run& run);
 void CALLH(Run& run);
+// The legal-format purchases and sales books: CALLC and CALLV2 with every row named by its
+// tax line's CUO and correlative (reports/entry_names.h), and the reference and detraction
+// dates taken as entered (also those before 01/01/2000).
+void CALLC5(Run& run);
+void CALLV5(Run& run);
 
 // Computes a register and shows its consultation screen.
 void PANTLC(app::Context& ctx, int currency, int period, int order);

@@ -12,6 +12,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "reports/entry_names.h"
 #include "reports/lines.h"
 #include "store/dbf.h"
 #include "store/error.h"
@@ -239,23 +240,20 @@ public:
     }
 
 private:
-    // Sorts the lines into journal order and names each one (CUO and correlative).
+    // Sorts the lines into journal order and names each one (CUO and correlative), as the
+    // legal-format prints name them (reports/entry_names.h).
     void name() {
         for (const Line& l : lines_) journalOrder_.push_back(&l);
+        // the journal order of reports::JournalKey, without copying the origins
         std::stable_sort(journalOrder_.begin(), journalOrder_.end(), [](const Line* a, const Line* b) {
             return std::tie(a->month, a->t, a->vou, a->recno) < std::tie(b->month, b->t, b->vou, b->recno);
         });
-        const Line* previous = nullptr;
-        int position = 0;
+        reports::EntryNamer namer;
         for (const Line* c : journalOrder_) {
             Line& l = const_cast<Line&>(*c);
-            if (!previous || previous->month != l.month || previous->t != l.t || previous->vou != l.vou) position = 0;
-            ++position;
-            char vou[24];
-            std::snprintf(vou, sizeof vou, "%04ld", l.vou);
-            l.cuo = fit(Kind::Cuo, 40, twoDigits(l.month) + l.t + vou);
-            l.correlative = std::string(1, l.month == 0 ? 'A' : l.month == 13 ? 'C' : 'M') + std::to_string(position);
-            previous = &l;
+            reports::EntryName n = namer.next(l.month, l.t, l.vou);
+            l.cuo = std::move(n.cuo);
+            l.correlative = std::move(n.correlative);
         }
     }
 

@@ -13,6 +13,7 @@
 #include "sunat/books.h"
 #include "sunat/check.h"
 #include "sunat/exports.h"
+#include "sunat/legal.h"
 #include "sunat/outcome.h"
 #include "sunat/ple.h"
 #include "sunat/proposal.h"
@@ -293,6 +294,7 @@ void registerOperations(app::Context& ctx) {
     ctx.operations["LIBROE"] = [](app::Context& c) { LIBROE(c); };
     registerExportOperations(ctx);
     ctx.operations["C_SIRE"] = [](app::Context& c) { C_SIRE(c); };
+    registerLegalOperations(ctx);
 }
 
 }  // namespace sunat

@@ -78,3 +78,31 @@ TEST(ProposalProgram, TheMenuEntryComparesAProposalFromTheScriptFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The legal-format books from the script face: each entry goes straight to its print.
+TEST(LegalProgram, TheBooksPrintFromTheScriptFace) {
+    testsupport::TempDir dir;
+    for (const char* sub : {"reportes", "datos", "datos2", "qrx2012.jpg"})
+        fs::copy(std::string(QRX_INSTALL_DATA) + "/" + sub, dir.file(sub), fs::copy_options::recursive);
+    testsupport::writeFile(dir.file("taviron1.exe"), "");
+    std::ofstream(dir.file("guion.txt")) << "answer Yes\n"
+                                            "menu \"&Informes SUNAT\" \"Libro &Diario\"\n"
+                                            "menu \"&Informes SUNAT\" \"Libro &Mayor\"\n"
+                                            "tool \"Salir de QRX2012\"\n";
+    std::string out = app_test::run("cd '" + dir.path() +
+                                    "' && PATH=/nonexistent QRX_TODAY=2026-01-20 '" QRX2012_PROGRAM
+                                    "' --script guion.txt --pdf 'salida/{name}.pdf' 2>&1; echo \"rc=$?\"");
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+    for (const auto& [file, title] : {std::pair{"sunat diario.pdf", "FORMATO 5.1: LIBRO DIARIO"},
+                                      std::pair{"sunat mayor.pdf", "FORMATO 6.1: LIBRO MAYOR"}}) {
+        const std::string text = app_test::run("pdftotext -layout '" + dir.file(std::string("salida/") + file) +
+                                               "' - 2>&1");
+        EXPECT_NE(text.find(title), std::string::npos) << file << "\n" << text << out;
+        EXPECT_NE(text.find("TOTALES"), std::string::npos) << file << "\n" << text;
+        EXPECT_NE(text.find("PERIODO: ENERO"), std::string::npos) << file << "\n" << text;
+    }
+}
+
+}  // namespace
