@@ -362,25 +362,27 @@ void P_VOU(app::Context& ctx) {
         .Hidden();
     // The purchase and sale assistant writes a whole document into the voucher; the voucher is
     // shown again from its stored lines.
-    d.button(185, "Mago", [&] {
-         if (!ASISTENTE(ctx)) return;
-         VOUCHER(ctx, g.NCOMP);
-         redisplay();
-         d.focus(181);
-     })
+    d.button(185, "Mago",
+             [&] {
+                 if (!ASISTENTE(ctx)) return;
+                 VOUCHER(ctx, g.NCOMP);
+                 redisplay();
+                 d.focus(181);
+             })
         .Row(3)
         .Hidden();
     // The import of electronic documents writes new vouchers of the screen's origin (the
     // documents of the other origin are kept out); the first one written is shown, else the
     // voucher that was.
-    d.button(186, "Importar", [&] {
-         const ImportRun run = importElectronicDocuments(ctx, chosenOrigin(ctx));
-         if (run.firstNumber > 0) g.NCOMP = g.NCOMP2 = run.firstNumber;
-         VOUCHER(ctx, g.NCOMP);
-         TCAMBIO(ctx, g.CFECHA);
-         redisplay();
-         d.focus(181);
-     })
+    d.button(186, "Importar",
+             [&] {
+                 const ImportRun run = importElectronicDocuments(ctx, chosenOrigin(ctx));
+                 if (run.firstNumber > 0) g.NCOMP = g.NCOMP2 = run.firstNumber;
+                 VOUCHER(ctx, g.NCOMP);
+                 TCAMBIO(ctx, g.CFECHA);
+                 redisplay();
+                 d.focus(181);
+             })
         .Row(3)
         .Hidden();
     d.button(175, "OK", editingState).Row(3).When([&] {

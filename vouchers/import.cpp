@@ -457,13 +457,15 @@ ImportOutcome importRows(app::Context& ctx, std::vector<ImportRow>& rows, bool c
 
 namespace {
 
-// A run for one origin (the voucher screen's) keeps the documents of the other origin out.
+// A run for one origin (the voucher screen's) keeps the documents of the other origin out; that
+// is all it tells of them (their accounts and the rest are the other origin's business).
 void keepToOrigin(std::vector<ImportRow>& rows, const std::string& only) {
     if (blank(only)) return;
     for (ImportRow& row : rows) {
         if (row.kind == AssistantKind::None || row.imported || alltrim(row.origin) == alltrim(only)) continue;
-        row.problems.push_back(std::string("es una ") + (row.kind == AssistantKind::Sales ? "venta" : "compra") +
-                               ": se importa en el origen " + alltrim(row.origin) + ", no en el " + alltrim(only));
+        row.problems = {std::string("es una ") + (row.kind == AssistantKind::Sales ? "venta" : "compra") +
+                        ": se importa en el origen " + alltrim(row.origin) + ", no en el " + alltrim(only)};
+        row.notes.clear();
     }
 }
 

@@ -20,11 +20,12 @@
 // The voucher is dated on the document date, which must fall in the working month.
 //
 // A document is not imported when it could not be read, is not the company's, is already in
-// the books (the assistant's duplicate check, repeated just before writing) or twice in the
-// selection, its currency is not soles or dollars, its figures do not add up to its total (or
-// its IGV is not the company's rate of its base, give or take one unit), its date is outside
-// the working month, or the assistant would refuse it (missingData). A counterparty that is
-// missing is created from the document's number and name, with the user's consent.
+// the books (the assistant's duplicate check, repeated under the origin's lock before writing)
+// or twice in the selection, its currency is not soles or dollars, its figures do not add up
+// to its total (or its IGV is not the company's rate of its base, give or take one unit), its
+// date is outside the working month, or the assistant would refuse it (missingData). A
+// counterparty that is missing is created from the document's number and name, with the
+// user's consent.
 #pragma once
 
 #include <optional>

@@ -25,12 +25,11 @@ store::Date dateOfMonth(const std::string& mesv) {
 }  // namespace
 
 vouchers::LineFields Entry::fields() const {
-    return {{"MESV", Value(mesv)},   {"T", Value(t)},           {"VOU", Value(vou)},
-            {"FECHA", Value(dateOfMonth(mesv))},
-            {"CUENTA", Value(cuenta)}, {"DEBE", Value(debe)},     {"HABER", Value(haber)},
-            {"MONEDA", Value(moneda)}, {"TC", Value(tc)},         {"RUT", Value(rut)},
-            {"DOC", Value(doc)},       {"NUMERO", Value(numero)}, {"GLOSA", Value(glosa)},
-            {"ECAR", Value("1")}};
+    return {
+        {"MESV", Value(mesv)},     {"T", Value(t)},       {"VOU", Value(vou)},     {"FECHA", Value(dateOfMonth(mesv))},
+        {"CUENTA", Value(cuenta)}, {"DEBE", Value(debe)}, {"HABER", Value(haber)}, {"MONEDA", Value(moneda)},
+        {"TC", Value(tc)},         {"RUT", Value(rut)},   {"DOC", Value(doc)},     {"NUMERO", Value(numero)},
+        {"GLOSA", Value(glosa)},   {"ECAR", Value("1")}};
 }
 
 Kept kept(app::Context& ctx) {

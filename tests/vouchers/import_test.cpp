@@ -10,9 +10,8 @@
 // and the same folder imported twice writing nothing the second time.
 #include "vouchers/import.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -371,7 +370,8 @@ TEST_F(Import, ADocumentWrittenMeanwhileIsNotWrittenAgain) {
     const vouchers::ImportOutcome second = vouchers::importRows(ctx(), again, true);
     EXPECT_EQ(second.imported, 0);
     ASSERT_EQ(second.failures.size(), 1u);
-    EXPECT_EQ(second.failures[0], "a.xml: ya está en los libros.");
+    EXPECT_EQ(second.failures[0],
+              "a.xml: no se importó: ya está en los libros, otra estación lo registró mientras tanto.");
     EXPECT_EQ(lineCount(), 3);
 }
 
@@ -410,13 +410,12 @@ int exitStatus(pid_t pid) {
 }
 
 // Two stations import overlapping folders of the same documents at the same time, both having
-// checked every document before either writes: each document is written once, into one voucher,
-// by one station, and the other station is told, by file, that it was written meanwhile. A
-// supplier both stations create is created once.
+// checked every document before either writes (and both waiting for the origin's lock with the
+// same first document): each document is written once, into one voucher, by one station, and
+// the other station is told, by file, that it was written meanwhile. A supplier both stations
+// create is created once.
 TEST_F(Import, TwoStationsImportingTheSameDocumentsWriteEachOnce) {
-    auto purchase = [](int n) {
-        return sample([n](UblSample& s) { s.id = "F001-" + std::to_string(n); });
-    };
+    auto purchase = [](int n) { return sample([n](UblSample& s) { s.id = "F001-" + std::to_string(n); }); };
     auto sale = [](int n) {
         return sample([n](UblSample& s) {
             s.id = "F900-" + std::to_string(n);
@@ -435,30 +434,41 @@ TEST_F(Import, TwoStationsImportingTheSameDocumentsWriteEachOnce) {
     for (int n = 1; n <= 12; ++n) documents.emplace((n < 10 ? "P0" : "P") + std::to_string(n) + ".xml", purchase(n));
     for (int n = 1; n <= 3; ++n) documents.emplace("S0" + std::to_string(n) + ".xml", sale(n));
     const std::string a = co.sf.file("estacion-a"), b = co.sf.file("estacion-b");
+    fs::create_directories(a);
+    fs::create_directories(b);
     std::set<std::string> inA, inB, overlap;
     for (const auto& [name, doc] : documents) {
         const int n = name[0] == 'X' ? 0 : std::stoi(name.substr(1, 2));
         const bool toA = name[0] == 'X' || (name[0] == 'P' ? n <= 8 : n <= 2);
-        const bool toB = name[0] == 'X' || (name[0] == 'P' ? n >= 5 : n >= 2);
+        const bool toB = name[0] == 'X' || (name[0] == 'P' ? n <= 2 || n >= 7 : n >= 2);
         if (toA) testsupport::writeFile(a + "/" + name, ublXml(doc)), inA.insert(name);
         if (toB) testsupport::writeFile(b + "/" + name, ublXml(doc)), inB.insert(name);
         if (toA && toB) overlap.insert(name);
     }
     ASSERT_EQ(overlap.size(), 6u);
-    ctx().store.closeAll();  // this process holds nothing while the stations work
 
+    // This station holds the record of the purchases origin while the others start, so that both
+    // wait for its lock with their first document, the same one (P01.xml), found not in the books.
+    store::WorkArea& to = ctx().store.select("to");
+    to.clearScopes();
+    to.setOrder(1);
+    ASSERT_TRUE(to.seek(Value(std::string("01")), false));
+    ASSERT_TRUE(store::REC_LOCK(ctx().store, -1));
     const std::string go = co.sf.file("siga");
     const pid_t pa = spawnImporter(co.sf.path(), a, co.sf.file("lista-a"), go, co.sf.file("salida-a"));
     const pid_t pb = spawnImporter(co.sf.path(), b, co.sf.file("lista-b"), go, co.sf.file("salida-b"));
     EXPECT_TRUE(waitForFile(co.sf.file("lista-a"), pa));
     EXPECT_TRUE(waitForFile(co.sf.file("lista-b"), pb));
     testsupport::writeFile(go, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    to.unlock();
     EXPECT_EQ(exitStatus(pa), 0);
     EXPECT_EQ(exitStatus(pb), 0);
+    ctx().store.closeAll();  // what the stations wrote, read as a fresh opening does
 
     // What each station says it did.
-    std::map<std::string, std::string> writtenBy, voucherOf;  // file -> station, file -> "origin number"
-    std::map<std::string, std::set<std::string>> toldMeanwhile;   // station -> files
+    std::map<std::string, std::string> writtenBy, voucherOf;     // file -> station, file -> "origin number"
+    std::map<std::string, std::set<std::string>> toldMeanwhile;  // station -> files
     for (const char* station : {"a", "b"}) {
         std::istringstream out(slurp(co.sf.file(std::string("salida-") + station)));
         for (std::string line; std::getline(out, line);) {
@@ -694,7 +704,7 @@ TEST_F(Import, TheVoucherScreenImportsIntoItsOriginAndShowsTheFirstVoucher) {
     for (const std::string& x : std::vector<std::string>{
              "press 175", "expect 177 holds 1", "expect 186 visible", "press 186", "answer \"" + folder + "\"",
              "type 7011 into 185", "focus 191",
-             "expect row 1 of 181 \"" + a + "ya está en los libros; es una compra: se importa en el origen 01, no en el 02\"",
+             "expect row 1 of 181 \"" + a + "es una compra: se importa en el origen 01, no en el 02\"",
              "expect row 3 of 181 \"" + v + "Listo\"", "press 175", "expect message \"Se importaron 1 comprobantes.\"",
              "press 240", "expect 177 holds 2", "expect records 181 3",
              // nothing imported: the screen stays where it was
@@ -718,9 +728,9 @@ TEST_F(Import, TheVoucherScreenImportsIntoItsOriginAndShowsTheFirstVoucher) {
 TEST_F(Import, TheQtVoucherWindowShowsTheImportedVoucher) {
     write("a.xml", ublXml(UblSample{}));
     co.sf.script({"choose \"01 COMPRAS\" in 179", "type 15/01/2026 into 178", "focus 179", "press 175",
-                  "snapshot " + co.sf.file("antes.png"), "press 186", "answer \"" + folder + "\"",
-                  "type 6011 into 184", "focus 185", "press 175", "press 240", "expect 177 holds 2",
-                  "snapshot " + co.sf.file("despues.png"), "press 240", "press 176"});
+                  "snapshot " + co.sf.file("antes.png"), "press 186", "answer \"" + folder + "\"", "type 6011 into 184",
+                  "focus 185", "press 175", "press 240", "expect 177 holds 2", "snapshot " + co.sf.file("despues.png"),
+                  "press 240", "press 176"});
     ui::qt::installRenderer(co.sf.backend());
     vouchers::P_VOU(ctx());
     co.sf.backend().finish();

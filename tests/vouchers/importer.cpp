@@ -1,5 +1,5 @@
 // A workstation that imports electronic documents, for the multi-user tests: opens a company as
-// the program does, reads and checks the documents of a folder (purchases on 6011, sales on
+// the program does (its globals loaded), reads and checks the documents of a folder (purchases on 6011, sales on
 // 7011), tells it is ready by creating READY_FILE, waits for GO_FILE (so that two stations have
 // both checked their documents before either writes), and imports them, creating the missing
 // counterparties. It prints one line per document:
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
         std::cerr << s.message() << "\n";
         return 3;
     }
+    app::loadCompanyGlobals(ctx);  // the year, the tax accounts: what the selection of the company loads
     auto read = vouchers::readDocuments(argv[3]);
     if (!read) {
         std::cerr << read.message() << "\n";
