@@ -12,6 +12,7 @@
 #include "ui/browse.h"
 #include "ui/text.h"
 #include "vouchers/assistant.h"
+#include "vouchers/import.h"
 #include "vouchers/line_dialog.h"
 #include "vouchers/posting.h"
 #include "vouchers/printing.h"
@@ -219,6 +220,8 @@ void P_VOU(app::Context& ctx) {
     for (const std::string& o : ctx.ARRTO) origins.push_back(ui::text::fromTable(o));
     const std::string assisted[] = {parameter(ctx, "ORIGEN1"), parameter(ctx, "ORIGEN2"), parameter(ctx, "ORIGEN3"),
                                     "50"};
+    // The origins the import of electronic documents writes: the purchases and the sales one.
+    const std::string imported[] = {parameter(ctx, "ORIGEN1"), parameter(ctx, "ORIGEN2")};
 
     ctx.store.area("plan").setOrder(1);
     ctx.store.area("pc").setOrder(1);
@@ -266,7 +269,7 @@ void P_VOU(app::Context& ctx) {
     auto selectionState = [&] {
         commitTold(ctx);
         restrictTo(vou, kNoVoucher);
-        for (int id : {210, 240, 185}) d.show(id, false);
+        for (int id : {210, 240, 185, 186}) d.show(id, false);
         for (int id : {176, 175}) d.show(id, true);
         g.WDATO = true;
         g.CNUMERO = std::string(20, ' ');
@@ -298,6 +301,9 @@ void P_VOU(app::Context& ctx) {
         bool assistant = false;
         for (const std::string& a : assisted) assistant = assistant || (!blank(a) && a.substr(0, 2) == origin);
         d.show(185, assistant);
+        bool importable = false;
+        for (const std::string& a : imported) importable = importable || (!blank(a) && a.substr(0, 2) == origin);
+        d.show(186, importable);
         d.show(175, false);
         d.show(176, false);
         g.WDATO = false;
@@ -356,12 +362,27 @@ void P_VOU(app::Context& ctx) {
         .Hidden();
     // The purchase and sale assistant writes a whole document into the voucher; the voucher is
     // shown again from its stored lines.
-    d.button(185, "Mago", [&] {
-         if (!ASISTENTE(ctx)) return;
-         VOUCHER(ctx, g.NCOMP);
-         redisplay();
-         d.focus(181);
-     })
+    d.button(185, "Mago",
+             [&] {
+                 if (!ASISTENTE(ctx)) return;
+                 VOUCHER(ctx, g.NCOMP);
+                 redisplay();
+                 d.focus(181);
+             })
+        .Row(3)
+        .Hidden();
+    // The import of electronic documents writes new vouchers of the screen's origin (the
+    // documents of the other origin are kept out); the first one written is shown, else the
+    // voucher that was.
+    d.button(186, "Importar",
+             [&] {
+                 const ImportRun run = importElectronicDocuments(ctx, chosenOrigin(ctx));
+                 if (run.firstNumber > 0) g.NCOMP = g.NCOMP2 = run.firstNumber;
+                 VOUCHER(ctx, g.NCOMP);
+                 TCAMBIO(ctx, g.CFECHA);
+                 redisplay();
+                 d.focus(181);
+             })
         .Row(3)
         .Hidden();
     d.button(175, "OK", editingState).Row(3).When([&] {

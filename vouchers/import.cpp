@@ -371,6 +371,10 @@ std::vector<ImportRow> checkDocuments(app::Context& ctx, const std::vector<ReadD
 
 namespace {
 
+// A document that was not in the books when checked and is there when written: another
+// station (or the assistant) wrote it meanwhile.
+const char* const kWrittenMeanwhile = "ya está en los libros, otra estación lo registró mientras tanto";
+
 // Adds the counterparty of a row under the lock of its table; true when it is there afterwards.
 Status addCounterparty(app::Context& ctx, const ImportRow& row) {
     const std::string rut = padded(alltrim(row.form.W_RUT), 11);
@@ -423,7 +427,7 @@ ImportOutcome importRows(app::Context& ctx, std::vector<ImportRow>& rows, bool c
         Result<int> number = reserveNumber(ctx, row.origin, [&](int n) -> Status {
             if (inBooks(ctx, bookKey(row.form, p), 0, true)) {
                 inBooksNow = true;
-                return Status::failure("ya está en los libros.");
+                return Status::failure(std::string("no se importó: ") + kWrittenMeanwhile + ".");
             }
             ctx.voucher.CFECHA = row.form.WFECHAD;
             ctx.voucher.NCOMP = ctx.voucher.NCOMP2 = n;
@@ -434,10 +438,11 @@ ImportOutcome importRows(app::Context& ctx, std::vector<ImportRow>& rows, bool c
         });
         if (!number) {
             out.failures.push_back(shown + ": " + number.message());
-            row.problems.push_back(inBooksNow ? "ya está en los libros" : "no se pudo grabar");
+            row.problems.push_back(inBooksNow ? kWrittenMeanwhile : "no se pudo grabar");
             continue;
         }
         row.imported = true;
+        row.number = number.value();
         ++out.imported;
         if (!written.balanced())
             out.failures.push_back(shown + ": se grabó en el voucher " + std::to_string(number.value()) +
@@ -450,28 +455,48 @@ ImportOutcome importRows(app::Context& ctx, std::vector<ImportRow>& rows, bool c
 
 // ---------------------------------------------------------------- the screen
 
-void P_UBL(app::Context& ctx) {
+namespace {
+
+// A run for one origin (the voucher screen's) keeps the documents of the other origin out; that
+// is all it tells of them (their accounts and the rest are the other origin's business).
+void keepToOrigin(std::vector<ImportRow>& rows, const std::string& only) {
+    if (blank(only)) return;
+    for (ImportRow& row : rows) {
+        if (row.kind == AssistantKind::None || row.imported || alltrim(row.origin) == alltrim(only)) continue;
+        row.problems = {std::string("es una ") + (row.kind == AssistantKind::Sales ? "venta" : "compra") +
+                        ": se importa en el origen " + alltrim(row.origin) + ", no en el " + alltrim(only)};
+        row.notes.clear();
+    }
+}
+
+}  // namespace
+
+void P_UBL(app::Context& ctx) { importElectronicDocuments(ctx); }
+
+ImportRun importElectronicDocuments(app::Context& ctx, const std::string& onlyOrigin) {
+    ImportRun run;
     if (ctx.FLAGMES == "S") {
         ui::stop("Este mes se encuentra bloqueado por el Supervisor", "Atención");
-        return;
+        return run;
     }
     const std::optional<std::string> path =
         ui::backend().choosePath("Importar Comprobantes Electrónicos", "Comprobantes electrónicos", {"*.xml", "*.zip"});
-    if (!path || blank(*path)) return;
+    if (!path || blank(*path)) return run;
     ui::backend().waitCursor(true);
     Result<std::vector<ReadDocument>> read = readDocuments(*path);
     ui::backend().waitCursor(false);
     if (!read) {
         ui::alert(read.message(), "Atención");
-        return;
+        return run;
     }
     if (read.value().empty()) {
         ui::alert("No hay comprobantes electrónicos (archivos XML o ZIP) en " + *path + ".", "Atención");
-        return;
+        return run;
     }
 
     ImportAccounts accounts{std::string(10, ' '), std::string(10, ' '), std::string(10, ' ')};
     std::vector<ImportRow> rows = checkDocuments(ctx, read.value(), accounts);
+    keepToOrigin(rows, onlyOrigin);
 
     auto source = std::make_shared<ui::ArraySource>([&rows] { return rows.size(); });
     ui::ArraySource* at = source.get();
@@ -509,6 +534,7 @@ void P_UBL(app::Context& ctx) {
         std::vector<ImportRow> again = checkDocuments(ctx, read.value(), accounts);
         for (std::size_t i = 0; i < again.size() && i < rows.size(); ++i)
             if (rows[i].imported) again[i] = rows[i];
+        keepToOrigin(again, onlyOrigin);
         rows = std::move(again);
         browse->refresh();
         d.setLabel(172, summary());
@@ -565,6 +591,17 @@ void P_UBL(app::Context& ctx) {
     d.at(240).cancel = true;
     d.initialFocus(184);
     ui::run(d);
+
+    // The first voucher written: of the origin of the first document imported, its lowest number
+    // (the numbers are taken in the order of the rows, press after press).
+    for (const ImportRow& r : rows) {
+        if (!r.imported) continue;
+        ++run.imported;
+        if (run.firstOrigin.empty()) run.firstOrigin = r.origin;
+        if (r.origin == run.firstOrigin && (run.firstNumber == 0 || r.number < run.firstNumber))
+            run.firstNumber = r.number;
+    }
+    return run;
 }
 
 }  // namespace vouchers

@@ -20,11 +20,12 @@
 // The voucher is dated on the document date, which must fall in the working month.
 //
 // A document is not imported when it could not be read, is not the company's, is already in
-// the books (the assistant's duplicate check, repeated just before writing) or twice in the
-// selection, its currency is not soles or dollars, its figures do not add up to its total (or
-// its IGV is not the company's rate of its base, give or take one unit), its date is outside
-// the working month, or the assistant would refuse it (missingData). A counterparty that is
-// missing is created from the document's number and name, with the user's consent.
+// the books (the assistant's duplicate check, repeated under the origin's lock before writing)
+// or twice in the selection, its currency is not soles or dollars, its figures do not add up
+// to its total (or its IGV is not the company's rate of its base, give or take one unit), its
+// date is outside the working month, or the assistant would refuse it (missingData). A
+// counterparty that is missing is created from the document's number and name, with the
+// user's consent.
 #pragma once
 
 #include <optional>
@@ -66,6 +67,7 @@ struct ImportRow {
     std::vector<std::string> problems;  // what keeps it from being imported
     std::vector<std::string> notes;     // what is told about it
     bool imported = false;
+    int number = 0;  // the voucher it was written into
     bool importable() const { return problems.empty() && !imported; }
     // What the consultation shows in its last column.
     std::string state() const;
@@ -85,11 +87,26 @@ struct ImportOutcome {
 
 // Writes every importable row as a voucher of its origin in the working month: creates its
 // counterparty first when it is new (only with createCounterparties, else the row is left),
-// checks the books again, reserves the voucher number and writes the document. The voucher
-// screen's globals are as they were afterwards.
+// and under the lock of the origin record (the lock that guards its number counter) looks at
+// the books again and writes the document into the number taken. A document another station
+// wrote since it was checked is not written: its failure says so. The voucher screen's globals
+// are as they were afterwards.
 ImportOutcome importRows(app::Context& ctx, std::vector<ImportRow>& rows, bool createCounterparties);
 
-// The screen: asks for the file, ZIP or folder, shows the consultation and imports.
+// What one run of the screen wrote.
+struct ImportRun {
+    int imported = 0;
+    std::string firstOrigin;  // the origin and number of the first voucher written ("", 0: none)
+    int firstNumber = 0;
+};
+
+// The screen, from the menu and from the voucher screen: asks for the file, ZIP or folder,
+// shows the consultation and imports. `onlyOrigin` (the voucher screen's origin, the purchases
+// or the sales one) keeps the documents of the other origin out, each told in the
+// consultation; blank, both are imported.
+ImportRun importElectronicDocuments(app::Context& ctx, const std::string& onlyOrigin = "");
+
+// The menu entry: importElectronicDocuments for both origins.
 void P_UBL(app::Context& ctx);
 
 }  // namespace vouchers

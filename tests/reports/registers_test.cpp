@@ -26,6 +26,7 @@
 #include "support/files.h"
 #include "support/readers.h"
 #include "tests/vouchers/fixture.h"
+#include "tests/vouchers/ubl_samples.h"
 #include "ui/qt/qt_backend.h"
 #include "vouchers/assistant.h"
 
@@ -842,6 +843,72 @@ TEST(RegisterProgram, TheRegistersRunFromTheMenusOfTheProgram) {
     EXPECT_NE(fees.find("LIBRO DE HONORARIOS DEL MES DE ENERO"), std::string::npos) << fees;
     EXPECT_NE(fees.find("OTRA RET."), std::string::npos) << fees;
     EXPECT_NE(fees.find("2,000.00"), std::string::npos) << fees;
+}
+
+// A month's supplier documents imported from the voucher screen of the program (the button
+// beside the assistant's, a new supplier created with consent) are in the purchases register
+// beside the purchase the demo set had.
+TEST(RegisterProgram, DocumentsImportedFromTheVoucherScreenAreInThePurchasesRegister) {
+    testsupport::TempDir dir;
+    for (const char* sub : {"reportes", "datos", "datos2", "qrx2012.jpg"})
+        std::filesystem::copy(std::string(QRX_INSTALL_DATA) + "/" + sub, dir.file(sub),
+                              std::filesystem::copy_options::recursive);
+    testsupport::writeFile(dir.file("taviron1.exe"), "");
+    std::filesystem::create_directories(dir.file("xml"));
+    vouchers_test::UblSample known;
+    known.id = "F002-9";
+    known.customerId = "20601234565";  // the demo set's company
+    known.subtotals = {{"1000", "200.00", "36.00"}};
+    known.lineExtension = "200.00";
+    known.total = "236.00";
+    vouchers_test::UblSample fresh = known;
+    fresh.id = "F050-1";
+    fresh.supplierId = "20131312955";
+    fresh.supplierName = "SUMINISTROS DEL SUR S.A.C.";
+    fresh.subtotals = {{"1000", "100.00", "18.00"}};
+    fresh.lineExtension = "100.00";
+    fresh.total = "118.00";
+    testsupport::writeFile(dir.file("xml/F002-9.xml"), vouchers_test::ublXml(known));
+    testsupport::writeFile(dir.file("xml/F050-1.xml"), vouchers_test::ublXml(fresh));
+    std::ofstream(dir.file("guion.txt")) << "answer Yes\n"
+                                            "menu \"&Contabilidad\" \"&Voucher\"\n"
+                                            "choose \"01 COMPRAS\" in 179\n"
+                                            "focus 177\n"
+                                            "press 175\n"
+                                            "press 186\n"
+                                            "expect box input\n"
+                                            "answer \""
+                                         << dir.file("xml")
+                                         << "\"\n"
+                                            "expect dialog IMPORTAUBL\n"
+                                            "type 6011 into 184\n"
+                                            "focus 185\n"
+                                            "expect 172 holds \"2 comprobantes leídos, 2 listos para importar\"\n"
+                                            "press 175\n"
+                                            "expect box yesno\n"
+                                            "answer Yes\n"
+                                            "expect message \"Se importaron 2 comprobantes.\"\n"
+                                            "press 240\n"
+                                            "expect dialog APUNTES\n"
+                                            "expect records 181 3\n"
+                                            "expect 171 holds 236.00\n"
+                                            "press 240\n"
+                                            "press 176\n"
+                                            "menu \"&Informes Contables\" \"Registro de &Compras\"\n"
+                                            "press 175\n"
+                                            "expect dialog IMPLIBRO\n"
+                                            "expect 177 holds 1,300.00\n"
+                                            "expect 141 holds 234.00\n"
+                                            "press 210\n"
+                                            "press 240\n"
+                                            "tool \"Salir de QRX2012\"\n";
+    std::string out = app_test::run("cd '" + dir.path() +
+                                    "' && PATH=/nonexistent QRX_TODAY=2026-01-20 '" QRX2012_PROGRAM
+                                    "' --script guion.txt --pdf 'salida/{name}.pdf' 2>&1; echo \"rc=$?\"");
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+    std::string purchases = pdfText(dir.file("salida/iccom.pdf"));
+    for (const char* shown : {"236.00", "118.00", "SUMINISTROS DEL SUR", "1,180.00"})
+        EXPECT_NE(purchases.find(shown), std::string::npos) << shown << "\n" << purchases;
 }
 
 }  // namespace

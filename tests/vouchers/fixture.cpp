@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/clock.h"
 #include "store/store.h"
 #include "vouchers/maintenance.h"
@@ -13,15 +15,21 @@ namespace {
 
 std::string trimmed(std::string_view s) { return app_test::trim(std::string(s)); }
 
+// The 15th of the month of MESV ("00" the opening month, January; "13" the closing month,
+// December); the empty date for a code that is no month ("14", a damaged line).
+store::Date dateOfMonth(const std::string& mesv) {
+    const int month = mesv == "00" ? 1 : mesv == "13" ? 12 : std::atoi(mesv.c_str());
+    return store::Date::fromYmd(2026, month, 15).value_or(store::Date());
+}
+
 }  // namespace
 
 vouchers::LineFields Entry::fields() const {
-    return {{"MESV", Value(mesv)},   {"T", Value(t)},           {"VOU", Value(vou)},
-            {"FECHA", Value(*store::Date::fromYmd(2026, mesv == "00" ? 1 : mesv == "13" ? 12 : std::stoi(mesv), 15))},
-            {"CUENTA", Value(cuenta)}, {"DEBE", Value(debe)},     {"HABER", Value(haber)},
-            {"MONEDA", Value(moneda)}, {"TC", Value(tc)},         {"RUT", Value(rut)},
-            {"DOC", Value(doc)},       {"NUMERO", Value(numero)}, {"GLOSA", Value(glosa)},
-            {"ECAR", Value("1")}};
+    return {
+        {"MESV", Value(mesv)},     {"T", Value(t)},       {"VOU", Value(vou)},     {"FECHA", Value(dateOfMonth(mesv))},
+        {"CUENTA", Value(cuenta)}, {"DEBE", Value(debe)}, {"HABER", Value(haber)}, {"MONEDA", Value(moneda)},
+        {"TC", Value(tc)},         {"RUT", Value(rut)},   {"DOC", Value(doc)},     {"NUMERO", Value(numero)},
+        {"GLOSA", Value(glosa)},   {"ECAR", Value("1")}};
 }
 
 Kept kept(app::Context& ctx) {

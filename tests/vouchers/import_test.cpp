@@ -10,15 +10,24 @@
 // and the same folder imported twice writing nothing the second time.
 #include "vouchers/import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QImage>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <thread>
 
+#include "app/company.h"
 #include "app/startup.h"
 #include "fixture.h"
 #include "masters/operations.h"
@@ -30,6 +39,8 @@
 #include "ui/qt/qt_backend.h"
 #include "vouchers/entry.h"
 #include "vouchers/operations.h"
+
+extern char** environ;
 
 namespace vouchers_test {
 namespace {
@@ -359,8 +370,173 @@ TEST_F(Import, ADocumentWrittenMeanwhileIsNotWrittenAgain) {
     const vouchers::ImportOutcome second = vouchers::importRows(ctx(), again, true);
     EXPECT_EQ(second.imported, 0);
     ASSERT_EQ(second.failures.size(), 1u);
-    EXPECT_EQ(second.failures[0], "a.xml: ya está en los libros.");
+    EXPECT_EQ(second.failures[0],
+              "a.xml: no se importó: ya está en los libros, otra estación lo registró mientras tanto.");
     EXPECT_EQ(lineCount(), 3);
+}
+
+// ---------------------------------------------------------------- two stations
+
+pid_t spawnImporter(const std::string& start, const std::string& folder, const std::string& ready,
+                    const std::string& go, const std::string& output) {
+    std::vector<std::string> args = {QRX_IMPORTER, start, "C:\\QRX2012", folder, ready, go};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    EXPECT_EQ(posix_spawn(&pid, QRX_IMPORTER, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// True once the file exists; false when the child ended first or a minute went by.
+bool waitForFile(const std::string& file, pid_t child) {
+    for (int i = 0; i < 3000; ++i) {
+        if (fs::exists(file)) return true;
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int exitStatus(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Two stations import overlapping folders of the same documents at the same time, both having
+// checked every document before either writes (and both waiting for the origin's lock with the
+// same first document): each document is written once, into one voucher, by one station, and
+// the other station is told, by file, that it was written meanwhile. A supplier both stations
+// create is created once.
+TEST_F(Import, TwoStationsImportingTheSameDocumentsWriteEachOnce) {
+    auto purchase = [](int n) { return sample([n](UblSample& s) { s.id = "F001-" + std::to_string(n); }); };
+    auto sale = [](int n) {
+        return sample([n](UblSample& s) {
+            s.id = "F900-" + std::to_string(n);
+            s.supplierId = kCompany;
+            s.supplierName = "EMPRESA DEMO S.A.";
+            s.customerId = kSupplier;
+            s.customerName = "PROVEEDOR DEL NORTE S.A.C.";
+        });
+    };
+    const UblSample stranger = sample([](UblSample& s) {
+        s.id = "F050-1";
+        s.supplierId = kOtherClient;
+        s.supplierName = "SERVICIOS GENERALES S.A.";
+    });
+    std::map<std::string, UblSample> documents = {{"X01.xml", stranger}};
+    for (int n = 1; n <= 12; ++n) documents.emplace((n < 10 ? "P0" : "P") + std::to_string(n) + ".xml", purchase(n));
+    for (int n = 1; n <= 3; ++n) documents.emplace("S0" + std::to_string(n) + ".xml", sale(n));
+    const std::string a = co.sf.file("estacion-a"), b = co.sf.file("estacion-b");
+    fs::create_directories(a);
+    fs::create_directories(b);
+    std::set<std::string> inA, inB, overlap;
+    for (const auto& [name, doc] : documents) {
+        const int n = name[0] == 'X' ? 0 : std::stoi(name.substr(1, 2));
+        const bool toA = name[0] == 'X' || (name[0] == 'P' ? n <= 8 : n <= 2);
+        const bool toB = name[0] == 'X' || (name[0] == 'P' ? n <= 2 || n >= 7 : n >= 2);
+        if (toA) testsupport::writeFile(a + "/" + name, ublXml(doc)), inA.insert(name);
+        if (toB) testsupport::writeFile(b + "/" + name, ublXml(doc)), inB.insert(name);
+        if (toA && toB) overlap.insert(name);
+    }
+    ASSERT_EQ(overlap.size(), 6u);
+
+    // This station holds the record of the purchases origin while the others start, so that both
+    // wait for its lock with their first document, the same one (P01.xml), found not in the books.
+    store::WorkArea& to = ctx().store.select("to");
+    to.clearScopes();
+    to.setOrder(1);
+    ASSERT_TRUE(to.seek(Value(std::string("01")), false));
+    ASSERT_TRUE(store::REC_LOCK(ctx().store, -1));
+    const std::string go = co.sf.file("siga");
+    const pid_t pa = spawnImporter(co.sf.path(), a, co.sf.file("lista-a"), go, co.sf.file("salida-a"));
+    const pid_t pb = spawnImporter(co.sf.path(), b, co.sf.file("lista-b"), go, co.sf.file("salida-b"));
+    EXPECT_TRUE(waitForFile(co.sf.file("lista-a"), pa));
+    EXPECT_TRUE(waitForFile(co.sf.file("lista-b"), pb));
+    testsupport::writeFile(go, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    to.unlock();
+    EXPECT_EQ(exitStatus(pa), 0);
+    EXPECT_EQ(exitStatus(pb), 0);
+    ctx().store.closeAll();  // what the stations wrote, read as a fresh opening does
+
+    // What each station says it did.
+    std::map<std::string, std::string> writtenBy, voucherOf;     // file -> station, file -> "origin number"
+    std::map<std::string, std::set<std::string>> toldMeanwhile;  // station -> files
+    for (const char* station : {"a", "b"}) {
+        std::istringstream out(slurp(co.sf.file(std::string("salida-") + station)));
+        for (std::string line; std::getline(out, line);) {
+            std::istringstream words(line);
+            std::string what, file, origin, number;
+            words >> what >> file;
+            if (what == "importado") {
+                words >> origin >> number;
+                EXPECT_TRUE(writtenBy.emplace(file, station).second) << file << " written by both stations";
+                voucherOf[file] = origin + " " + number;
+            } else if (what == "falla" &&
+                       line == "falla " + file +
+                                   " no se importó: ya está en los libros, otra estación lo registró mientras tanto.") {
+                toldMeanwhile[station].insert(file.substr(0, file.size() - 1));
+            } else {
+                ADD_FAILURE() << station << ": " << line;
+            }
+        }
+    }
+    EXPECT_EQ(writtenBy.size(), documents.size());
+    for (const auto& [name, doc] : documents) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writtenBy.count(name));
+        // the station that did not write a document of its folder was told the other one did
+        const bool otherHadIt = writtenBy[name] == "a" ? inB.count(name) : inA.count(name);
+        const std::string other = writtenBy[name] == "a" ? "b" : "a";
+        EXPECT_EQ(toldMeanwhile[other].count(name), otherHadIt ? 1u : 0u);
+        EXPECT_EQ(toldMeanwhile[writtenBy[name]].count(name), 0u);
+    }
+    EXPECT_EQ(toldMeanwhile["a"].size() + toldMeanwhile["b"].size(), overlap.size());
+
+    // What the books hold: each document in one voucher, the one its station told, with one
+    // register line; the vouchers numbered 1 up without gaps in each origin.
+    ASSERT_TRUE(app::openCompany(ctx()));
+    std::map<std::string, std::set<std::string>> vouchersOf;  // number -> "origin number"
+    std::map<std::string, int> registerLines;
+    std::map<std::string, std::set<int>> numbers;
+    ctx().store.in("vou", [&](store::WorkArea& vou) {
+        vou.clearScopes();
+        vou.setOrder(0);
+        for (vou.goTop(); !vou.eof(); vou.skip()) {
+            const std::string numero = app_test::trim(vou.text("NUMERO"));
+            const int voucher = static_cast<int>(vou.num("VOU").toInt());
+            vouchersOf[numero].insert(vou.text("T") + " " + std::to_string(voucher));
+            numbers[vou.text("T")].insert(voucher);
+            if (!app_test::trim(vou.text("TL")).empty()) ++registerLines[numero];
+        }
+    });
+    for (const auto& [name, doc] : documents) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(vouchersOf[doc.id], std::set<std::string>{voucherOf[name]});
+        EXPECT_EQ(registerLines[doc.id], 1);
+    }
+    auto upTo = [](int n) {
+        std::set<int> r;
+        for (int i = 1; i <= n; ++i) r.insert(i);
+        return r;
+    };
+    EXPECT_EQ(numbers["01"], upTo(13));
+    EXPECT_EQ(numbers["02"], upTo(3));
+    int strangers = 0;
+    ctx().store.in("pc", [&](store::WorkArea& pc) {
+        pc.clearScopes();
+        pc.setOrder(0);
+        for (pc.goTop(); !pc.eof(); pc.skip()) strangers += app_test::trim(pc.text("RUT")) == kOtherClient;
+    });
+    EXPECT_EQ(strangers, 1);
+    expectRebuildEqual(ctx());
 }
 
 TEST_F(Import, AnUnknownSupplierIsCreatedOnlyWithConsent) {
@@ -484,6 +660,87 @@ TEST_F(Import, TheQtWindowDrawsTheConsultation) {
     const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(image.height() / 2));
     EXPECT_TRUE(std::any_of(row, row + image.width(), [&](QRgb p) { return p != row[0]; }));
     EXPECT_EQ(lineCount(), 0);  // closing imports nothing
+}
+
+// ---------------------------------------------------------------- from the voucher screen
+
+// The button beside the assistant's imports into the voucher screen's origin (the documents of
+// the other origin are kept out, told in the consultation) and shows the first voucher written;
+// nothing imported leaves the screen where it was; other origins have no such button.
+TEST_F(Import, TheVoucherScreenImportsIntoItsOriginAndShowsTheFirstVoucher) {
+    write("a.xml", ublXml(UblSample{}));
+    write("b.xml", ublXml(sample([](UblSample& s) {
+              s.id = "F001-124";
+              s.subtotals = {{"1000", "200.00", "36.00"}};
+              s.total = "236.00";
+          })));
+    write("v.xml", ublXml(sample([](UblSample& s) {
+              s.id = "F900-1";
+              s.supplierId = kCompany;
+              s.supplierName = "EMPRESA DEMO S.A.";
+              s.customerId = kSupplier;
+              s.customerName = "PROVEEDOR DEL NORTE S.A.C.";
+          })));
+    const std::string a = "01|F001-123|15/01/2026|20509876542 PROVEEDOR DEL NORTE S.A.C.|PEN|1,000.00|180.00|1,180.00|";
+    const std::string b = "01|F001-124|15/01/2026|20509876542 PROVEEDOR DEL NORTE S.A.C.|PEN|200.00|36.00|236.00|";
+    const std::string v = "01|F900-1|15/01/2026|20509876542 PROVEEDOR DEL NORTE S.A.C.|PEN|1,000.00|180.00|1,180.00|";
+    auto start = [](const char* origin) {
+        return std::vector<std::string>{"choose \"" + std::string(origin) + "\" in 179", "type 15/01/2026 into 178",
+                                        "focus 179"};
+    };
+    std::vector<std::string> l = start("01 COMPRAS");
+    for (const std::string& x : std::vector<std::string>{
+             "expect 186 hidden",  // not while choosing the voucher
+             "press 175", "expect 177 holds 1", "expect 186 visible", "expect 185 visible", "press 186",
+             "expect box input", "answer \"" + folder + "\"", "expect dialog IMPORTAUBL", "type 6011 into 184",
+             "focus 185", "expect row 1 of 181 \"" + a + "Listo\"", "expect row 2 of 181 \"" + b + "Listo\"",
+             "expect row 3 of 181 \"" + v + "es una venta: se importa en el origen 02, no en el 01\"", "press 175",
+             "expect message \"Se importaron 2 comprobantes.\"", "press 240",
+             // the first voucher written (voucher 1 is the one the screen had taken)
+             "expect dialog APUNTES", "expect 177 holds 2", "expect 178 holds 15/01/2026", "expect records 181 3",
+             "expect 171 holds 1,180.00", "expect 172 holds 1,180.00", "press 240", "expect 177 holds 4"})
+        l.push_back(x);
+    for (const std::string& x : start("02 VENTAS")) l.push_back(x);
+    for (const std::string& x : std::vector<std::string>{
+             "press 175", "expect 177 holds 1", "expect 186 visible", "press 186", "answer \"" + folder + "\"",
+             "type 7011 into 185", "focus 191",
+             "expect row 1 of 181 \"" + a + "es una compra: se importa en el origen 01, no en el 02\"",
+             "expect row 3 of 181 \"" + v + "Listo\"", "press 175", "expect message \"Se importaron 1 comprobantes.\"",
+             "press 240", "expect 177 holds 2", "expect records 181 3",
+             // nothing imported: the screen stays where it was
+             "press 186", "answer cancel", "expect dialog APUNTES", "expect 177 holds 2", "expect records 181 3",
+             "press 186", "answer \"" + folder + "\"", "press 240", "expect 177 holds 2", "expect records 181 3",
+             "press 240"})
+        l.push_back(x);
+    for (const std::string& x : start("05 DIARIO")) l.push_back(x);
+    for (const char* x : {"press 175", "expect 186 hidden", "press 240", "press 176"}) l.push_back(x);
+    play(l);
+    EXPECT_TRUE(wholeLines("01", 1).empty());
+    EXPECT_EQ(wholeLines("01", 2).size(), 3u);
+    EXPECT_EQ(wholeLines("01", 3).size(), 3u);
+    EXPECT_TRUE(wholeLines("02", 1).empty());
+    EXPECT_EQ(wholeLines("02", 2).size(), 3u);
+    EXPECT_EQ(lineCount(), 9);
+}
+
+// The voucher window drawn offscreen before and after an import from its button: the imported
+// voucher's lines are on it.
+TEST_F(Import, TheQtVoucherWindowShowsTheImportedVoucher) {
+    write("a.xml", ublXml(UblSample{}));
+    co.sf.script({"choose \"01 COMPRAS\" in 179", "type 15/01/2026 into 178", "focus 179", "press 175",
+                  "snapshot " + co.sf.file("antes.png"), "press 186", "answer \"" + folder + "\"", "type 6011 into 184",
+                  "focus 185", "press 175", "press 240", "expect 177 holds 2", "snapshot " + co.sf.file("despues.png"),
+                  "press 240", "press 176"});
+    ui::qt::installRenderer(co.sf.backend());
+    vouchers::P_VOU(ctx());
+    co.sf.backend().finish();
+    ASSERT_TRUE(co.sf.backend().ok()) << co.sf.backend().failures().front();
+    const QImage before(QString::fromStdString(co.sf.file("antes.png")));
+    const QImage after(QString::fromStdString(co.sf.file("despues.png")));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(after.isNull());
+    EXPECT_GT(after.width(), 300);
+    EXPECT_NE(before, after);
 }
 
 // ---------------------------------------------------------------- the screen
