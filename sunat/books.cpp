@@ -251,10 +251,8 @@ private:
             Line& l = const_cast<Line&>(*c);
             if (!previous || previous->month != l.month || previous->t != l.t || previous->vou != l.vou) position = 0;
             ++position;
-            char vou[24];
-            std::snprintf(vou, sizeof vou, "%04ld", l.vou);
-            l.cuo = fit(Kind::Cuo, 40, twoDigits(l.month) + l.t + vou);
-            l.correlative = std::string(1, l.month == 0 ? 'A' : l.month == 13 ? 'C' : 'M') + std::to_string(position);
+            l.cuo = cuoOf(l.month, l.t, l.vou);
+            l.correlative = correlativeOf(l.month, position);
             previous = &l;
         }
     }
@@ -350,17 +348,40 @@ std::string writeWhole(const std::string& path, const std::string& bytes) {
     return why;
 }
 
-std::vector<BookFile> writeBooks(app::Context& ctx, const BookSettings& s, const std::string& folder) {
+std::string cuoOf(int month, const std::string& t, long vou) {
+    char v[24];
+    std::snprintf(v, sizeof v, "%04ld", vou);
+    return fit(Kind::Cuo, 40, twoDigits(month) + t + v);
+}
+
+std::string correlativeOf(int month, int position) {
+    return std::string(1, month == 0 ? 'A' : month == 13 ? 'C' : 'M') + std::to_string(position);
+}
+
+Counterparties::Counterparties(app::Context& ctx) {
+    const Master pc = readMaster(ctx, "pc", {"RUT", "TDOC", "CODIGO", "RS"});
+    for (const auto& [rut, row] : pc.rows) {
+        Party p;
+        p.type = row[1].empty() ? (rucProblem(rut).empty() ? "6" : "0") : row[1];
+        p.number = row[2].empty() ? rut : row[2];
+        p.name = row[3];
+        parties_.emplace(rut, std::move(p));
+    }
+}
+
+Counterparties::Party Counterparties::stored(const std::string& rut) const {
+    auto it = parties_.find(rut);
+    if (it != parties_.end()) return it->second;
+    return Party{rucProblem(rut).empty() ? "6" : "0", rut, ""};
+}
+
+std::vector<BookFile> writeBookFiles(const std::vector<std::pair<std::string, std::vector<std::string>>>& books,
+                                     const FileName& frame, const std::string& folder) {
     namespace fs = std::filesystem;
     std::vector<BookFile> out;
-    for (auto& [book, lines] : bookRecords(ctx, s)) {
-        FileName n;
-        n.ruc = s.ruc;
-        n.year = s.year;
-        n.month = s.month;
+    for (const auto& [book, lines] : books) {
+        FileName n = frame;
         n.book = book;
-        n.operation = s.operation;
-        n.currency = s.currency;
         n.content = lines.empty() ? '0' : '1';
         BookFile f;
         f.book = book;
@@ -384,6 +405,16 @@ std::vector<BookFile> writeBooks(app::Context& ctx, const BookSettings& s, const
         out.push_back(std::move(f));
     }
     return out;
+}
+
+std::vector<BookFile> writeBooks(app::Context& ctx, const BookSettings& s, const std::string& folder) {
+    FileName n;
+    n.ruc = s.ruc;
+    n.year = s.year;
+    n.month = s.month;
+    n.operation = s.operation;
+    n.currency = s.currency;
+    return writeBookFiles(bookRecords(ctx, s), n, folder);
 }
 
 }  // namespace sunat
