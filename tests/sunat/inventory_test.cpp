@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "app/month.h"
 #include "app/strings.h"
@@ -345,6 +346,91 @@ TEST_F(Inventory, TheMenuEntryWritesBookThreeInDecember) {
     for (const auto& e : fs::directory_iterator(company.folder()))
         if (e.path().filename().string().rfind(book3, 0) == 0) ++inventory;
     EXPECT_EQ(inventory, 21u);
+}
+
+}  // namespace
+
+namespace {
+
+// A random company posted through the posting module (balanced vouchers over balance,
+// result and document accounts, destination entries of class 9 against 79): book 3 at
+// 30/06 and at 31/12 passes the validator with its rules across files, so the 3.17
+// identity holds and the open balances and 3.2 agree with their classes in 3.17.
+TEST(InventoryRandom, BookThreeOfARandomCompanyPassesTheRulesAcrossFiles) {
+    vouchers_test::DemoCompany company;
+    ASSERT_TRUE(company.ok());
+    app::Context& ctx = company.ctx();
+    vouchers_test::setParameter(ctx, "RUC", Value(sunat_test::kRuc));
+    const std::vector<std::string> ruts = {kCustomer, kSupplier, "20601234565"};
+    for (const std::string& r : ruts) vouchers_test::addCounterparty(ctx, r);
+    setField(ctx, "plan", "CUENTA", "104101", "BCTACTE", "193-1234567-0-12");
+    std::mt19937 random(20261231);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const std::vector<const char*> plain = {"1011", "104101", "5011", "6011", "7011", "401111", "6321"};
+    const std::vector<const char*> documents = {"121201", "1411", "1629", "421201", "469"};
+    for (int v = 1; v <= 120; ++v) {
+        const std::string mesv = app::monthCode(pick(0, 12));
+        store::Decimal left;
+        const int n = pick(1, 3);
+        for (int i = 0; i <= n; ++i) {
+            Entry e;
+            e.mesv = mesv;
+            e.vou = v;
+            e.tc = store::Decimal(pick(330, 380)) / store::Decimal(100);
+            if (i < n && pick(0, 1) == 0) {
+                e.cuenta = documents[static_cast<std::size_t>(pick(0, static_cast<int>(documents.size()) - 1))];
+                e.rut = ruts[static_cast<std::size_t>(pick(0, 2))];
+                e.doc = "01";
+                e.numero = "F001-" + std::to_string(pick(1, 6));
+            } else {
+                e.cuenta = plain[static_cast<std::size_t>(pick(0, static_cast<int>(plain.size()) - 1))];
+            }
+            store::Decimal amount = store::Decimal(pick(100, 99999)) / store::Decimal(100);
+            bool debit = pick(0, 1) == 0;
+            if (i == n) {
+                if (left.isZero()) break;
+                debit = left.isNegative();
+                amount = debit ? store::Decimal(0) - left : left;
+            }
+            (debit ? e.debe : e.haber) = amount;
+            left += debit ? amount : store::Decimal(0) - amount;
+            company.add(e);
+        }
+        if (pick(0, 3) == 0) {
+            Entry a, b;
+            a.mesv = b.mesv = mesv;
+            a.vou = b.vou = 1000 + v;
+            a.cuenta = "9411";
+            b.cuenta = "791";
+            a.debe = b.haber = store::Decimal(pick(100, 9999)) / store::Decimal(100);
+            company.add(a);
+            company.add(b);
+        }
+    }
+    for (int month : {6, 12}) {
+        app::setWorkingMonth(ctx, month);
+        const std::string folder = company.folder() + "/ple" + std::to_string(month);
+        fs::create_directories(folder);
+        std::vector<std::string> paths;
+        auto settings = [](int m) {
+            sunat::BookSettings s;
+            s.ruc = sunat_test::kRuc;
+            s.year = 2026;
+            s.month = m;
+            return s;
+        };
+        for (int m = 1; m <= month; ++m)
+            for (const sunat::BookFile& f : sunat::writeBooks(ctx, settings(m), folder)) paths.push_back(f.path);
+        std::size_t records = 0;
+        for (const sunat::BookFile& f :
+             sunat::writeInventory(ctx, settings(month), sunat::defaultOpportunity(month), folder)) {
+            paths.push_back(f.path);
+            if (f.book == "030300" || f.book == "031200" || f.book == "031300" || f.book == "031700")
+                records += f.lines;
+        }
+        EXPECT_GT(records, 10u) << "month " << month;
+        EXPECT_EQ(told(sunat::checkFiles(paths, sunat::CheckOptions{sunat_test::kRuc})), "") << "month " << month;
+    }
 }
 
 }  // namespace
