@@ -16,6 +16,7 @@
 #include "sunat/check.h"
 #include "sunat/exports.h"
 #include "sunat/inventory.h"
+#include "sunat/legal_inventory.h"
 #include "sunat/outcome.h"
 #include "sunat/ple.h"
 #include "sunat/proposal.h"
@@ -334,6 +335,12 @@ void registerOperations(app::Context& ctx) {
     ctx.operations["LIBROE"] = [](app::Context& c) { LIBROE(c); };
     registerExportOperations(ctx);
     ctx.operations["C_SIRE"] = [](app::Context& c) { C_SIRE(c); };
+    // the printed inventory and balance book
+    ctx.operations["C_SBT"] = [](app::Context& c) { C_SBT(c); };
+    ctx.operations["R_C10"] = [](app::Context& c) { R_C10(c, "10"); };
+    ctx.operations["R_C40"] = [](app::Context& c) { R_C10(c, "40"); };
+    for (const char* klass : {"12", "13", "14", "16", "19", "41", "42", "43", "46", "47", "49"})
+        ctx.operations[std::string("R_C19 ") + klass] = [k = std::string(klass)](app::Context& c) { R_C19(c, k); };
 }
 
 }  // namespace sunat

@@ -17,7 +17,9 @@
 #include "store/store.h"
 #include "sunat/books.h"
 #include "sunat/check.h"
+#include "sunat/legal_inventory.h"
 #include "sunat/operations.h"
+#include "tests/reports/fixture.h"
 #include "tests/vouchers/fixture.h"
 
 namespace {
@@ -431,6 +433,57 @@ TEST(InventoryRandom, BookThreeOfARandomCompanyPassesTheRulesAcrossFiles) {
         EXPECT_GT(records, 10u) << "month " << month;
         EXPECT_EQ(told(sunat::checkFiles(paths, sunat::CheckOptions{sunat_test::kRuc})), "") << "month " << month;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The printed inventory and balance book from the menu "Informes SUNAT": the trial balance
+// of format 3.17 with its closing rows whose pairs are equal, and the detail of the open
+// documents of a class, at the end of the working month, each printed.
+TEST_F(Inventory, TheLegalFormatTrialBalanceAndClassDetails) {
+    app::Context& c = company.ctx();
+    app::setWorkingMonth(c, 6);
+    sunat::registerOperations(c);
+    // class 40 has no balance: the user is told there is nothing to print
+    company.sf.script({"expect box info \"INVENTARIO Y BALANCE - CUENTA 40\""});
+    c.operations.at("C_SBT")(c);
+    c.operations.at("R_C19 42")(c);
+    c.operations.at("R_C10")(c);
+    c.operations.at("R_C40")(c);
+    company.sf.backend().finish();
+    EXPECT_TRUE(company.sf.backend().ok()) << company.sf.backend().failures().front();
+    EXPECT_EQ(
+        reports_test::workTable(c, "tmpsbt", {}),
+        (std::vector<std::string>{
+            "1011|Caja moneda nacional|1000.00|0.00|0.00|0.00|1000.00|0.00|1000.00|0.00|0.00|0.00|0.00|0.00",
+            "1012|Caja moneda extranjera|350.00|0.00|0.00|0.00|350.00|0.00|350.00|0.00|0.00|0.00|0.00|0.00",
+            "104101|Banco de Crédito del Perú M.N.|0.00|0.00|250.00|100.00|150.00|0.00|150.00|0.00|0.00|0.00|0."
+            "00|0.00",
+            "121201|Emitidas en cartera M.N.|200.00|0.00|500.00|250.00|450.00|0.00|450.00|0.00|0.00|0.00|0.00|0."
+            "00",
+            "421201|Emitidas M.N.|0.00|0.00|100.00|300.00|0.00|200.00|0.00|200.00|0.00|0.00|0.00|0.00",
+            "5011|Acciones|0.00|1550.00|0.00|0.00|0.00|1550.00|0.00|1550.00|0.00|0.00|0.00|0.00",
+            "6011|Mercaderías manufacturadas|0.00|0.00|300.00|0.00|300.00|0.00|0.00|0.00|300.00|0.00|0.00|0.00",
+            "7011|Mercaderías - Terceros|0.00|0.00|0.00|500.00|0.00|500.00|0.00|0.00|0.00|500.00|0.00|500.00",
+            "|TOTALES|1550.00|1550.00|1150.00|1150.00|2250.00|2250.00|1950.00|1750.00|300.00|500.00|0.00|500.00",
+            "|RESULTADO DEL EJERCICIO O PERIODO|0.00|0.00|0.00|0.00|0.00|0.00|0.00|200.00|200.00|0.00|500.00|0."
+            "00",
+            "|TOTALES|1550.00|1550.00|1150.00|1150.00|2250.00|2250.00|1950.00|1950.00|500.00|500.00|500.00|500.00"}));
+    EXPECT_EQ(reports_test::workTable(c, "tmpscta", {"CUENTA", "TDOC", "RUT", "NUMERO", "FECHA", "SALDO"}),
+              (std::vector<std::string>{"421201|6|20131312955|E001-7|15/04/2026|200.00"}));
+    EXPECT_EQ(reports_test::workTable(c, "tmpsc10", {}),
+              (std::vector<std::string>{"1011|Caja moneda nacional|99|-|PEN|1000.00|0.00",
+                                        "1012|Caja moneda extranjera|99|-|USD|350.00|0.00",
+                                        "104101|Banco de Crédito del Perú M.N.|02|193-1234567-0-12|PEN|150.00|0.00"}));
+    const std::string cash = testsupport::pdfText(company.sf.file("pdf/sunat cta 10.pdf"));
+    EXPECT_NE(cash.find("193-1234567-0-12"), std::string::npos) << cash;
+    const std::string balance = testsupport::pdfText(company.sf.file("pdf/sunat balance.pdf"));
+    EXPECT_NE(balance.find("BALANCE DE COMPROBACI"), std::string::npos) << balance;
+    EXPECT_NE(balance.find("RESULTADO DEL EJERCICIO O PERIODO"), std::string::npos) << balance;
+    const std::string suppliers = testsupport::pdfText(company.sf.file("pdf/sunat cta 42.pdf"));
+    EXPECT_NE(suppliers.find("20131312955"), std::string::npos) << suppliers;
 }
 
 }  // namespace
