@@ -24,10 +24,6 @@ std::vector<OpenDocument> openDocuments(app::Context& ctx, int balanceMonth, con
                            &fVou = lines.info("VOU");
     const std::string month = run.month;
 
-    // The position of every line in its voucher, counted in record order as the journal
-    // counts it (every visible line of the months read).
-    std::unordered_map<std::string, int> counted;
-    std::unordered_map<std::uint32_t, int> position;
     auto accept = [&](std::string_view cuenta, std::string_view) {
         for (const std::string& p : prefixes)
             if (cuenta.substr(0, p.size()) == p) return true;
@@ -36,24 +32,26 @@ std::vector<OpenDocument> openDocuments(app::Context& ctx, int balanceMonth, con
     const std::vector<DocumentEntry> entries = documentEntries(
         lines, [&](std::string_view cuenta, std::string_view rut) { return accept(cuenta, rut); },
         [&](const char* rec) { return openAt(VoucherLines::text(fMesc, rec), month); });
-    // A second pass for the positions (only the vouchers that hold a listed line).
-    std::unordered_map<std::string, bool> wanted;
-    std::unordered_map<std::uint32_t, bool> listed;
+    // The position of the listed lines in their vouchers, counted in record order as the
+    // journal counts it (every visible line of the months read), in a second pass over the
+    // vouchers that hold a listed line. A voucher is keyed by its month, origin and number
+    // as stored.
     auto voucherKey = [&](const char* rec) {
-        std::string k(VoucherLines::text(fMesv, rec));
-        k += VoucherLines::text(fT, rec);
-        k += VoucherLines::text(fVou, rec);
-        return k;
+        return VoucherLines::key(VoucherLines::text(fMesv, rec), 2) << 48 |
+               VoucherLines::key(VoucherLines::text(fT, rec), 2) << 32 |
+               VoucherLines::key(VoucherLines::text(fVou, rec), 4);
     };
+    std::unordered_map<std::uint64_t, int> counted;   // the vouchers that hold a listed line
+    std::unordered_map<std::uint32_t, int> position;  // listed line -> its position
     for (const DocumentEntry& e : entries) {
-        wanted[voucherKey(lines.record(e.recno))] = true;
-        listed[e.recno] = true;
+        counted.emplace(voucherKey(lines.record(e.recno)), 0);
+        position.emplace(e.recno, 0);
     }
     lines.forEach([&](std::uint32_t recno, const char* rec) {
-        const std::string k = voucherKey(rec);
-        if (!wanted.count(k)) return;
-        const int p = ++counted[k];
-        if (listed.count(recno)) position[recno] = p;
+        auto it = counted.find(voucherKey(rec));
+        if (it == counted.end()) return;
+        const int p = ++it->second;
+        if (auto at = position.find(recno); at != position.end()) at->second = p;
     });
 
     const store::FieldInfo &fCuenta = lines.info("CUENTA"), &fRut = lines.info("RUT"), &fDoc = lines.info("DOC"),

@@ -1,5 +1,7 @@
 #include "sunat/inventory.h"
 
+#include <algorithm>
+
 #include "app/company.h"
 #include "app/strings.h"
 #include "reports/balance_date.h"
@@ -51,6 +53,9 @@ public:
         period_ = std::to_string(s.year) + twoDigits(s.month) + twoDigits(day);
         currency_ = s.currency == '2' ? 2 : 1;
         trial_ = reports::trialBalanceRows(ctx, s.month, currency_);
+        // the open documents of every class the books detail, in one walk of the lines
+        open_ = reports::openDocuments(
+            ctx, s.month, {"12", "13", "14", "16", "17", "19", "37", "41", "42", "43", "46", "47", "49"}, currency_);
     }
 
     // 3.1 and 3.20: the rows of the balance sheet and the income statement whose code
@@ -138,7 +143,10 @@ public:
         Records out;
         const Layout& l = *layoutFor(book);
         const std::string b(book);
-        for (const reports::OpenDocument& d : reports::openDocuments(ctx_, s_.month, classes, currency_)) {
+        for (const reports::OpenDocument& d : open_) {
+            if (std::none_of(classes.begin(), classes.end(),
+                             [&](const std::string& c) { return d.cuenta.rfind(c, 0) == 0; }))
+                continue;
             const bool payable = d.cuenta[0] == '4';
             const Decimal amount = payable ? Decimal(0) - d.balance : d.balance;
             const Counterparties::Party p = parties_.stored(d.rut);
@@ -213,6 +221,7 @@ private:
     std::string period_;
     int currency_ = 1;
     std::vector<reports::TrialRow> trial_;
+    std::vector<reports::OpenDocument> open_;
 };
 
 }  // namespace
