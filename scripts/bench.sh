@@ -46,6 +46,7 @@ benches=(
     "registers|purchases register"
     "pending|pending documents analysis"
     "adjustment|foreign-currency adjustment"
+    "inventory|inventory and balance book (book 3)"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""
