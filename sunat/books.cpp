@@ -358,12 +358,22 @@ std::string correlativeOf(int month, int position) {
     return std::string(1, month == 0 ? 'A' : month == 13 ? 'C' : 'M') + std::to_string(position);
 }
 
+namespace {
+// The identity type a document number without a stored type reads as: 11 digits a RUC, 8 a DNI.
+std::string typeOf(const std::string& number) {
+    const bool digitsOnly = allDigits(number);
+    if (digitsOnly && number.size() == 11) return "6";
+    if (digitsOnly && number.size() == 8) return "1";
+    return "0";
+}
+}  // namespace
+
 Counterparties::Counterparties(app::Context& ctx) {
     const Master pc = readMaster(ctx, "pc", {"RUT", "TDOC", "CODIGO", "RS"});
     for (const auto& [rut, row] : pc.rows) {
         Party p;
-        p.type = row[1].empty() ? (rucProblem(rut).empty() ? "6" : "0") : row[1];
         p.number = row[2].empty() ? rut : row[2];
+        p.type = row[1].empty() ? typeOf(p.number) : row[1];
         p.name = row[3];
         parties_.emplace(rut, std::move(p));
     }
@@ -372,7 +382,7 @@ Counterparties::Counterparties(app::Context& ctx) {
 Counterparties::Party Counterparties::stored(const std::string& rut) const {
     auto it = parties_.find(rut);
     if (it != parties_.end()) return it->second;
-    return Party{rucProblem(rut).empty() ? "6" : "0", rut, ""};
+    return Party{typeOf(rut), rut, ""};
 }
 
 std::vector<BookFile> writeBookFiles(const std::vector<std::pair<std::string, std::vector<std::string>>>& books,

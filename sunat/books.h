@@ -78,8 +78,9 @@ public:
         std::string type, number, name;
     };
     // Identity type and number as the books that must name a party write them: the stored
-    // type (or "6" for a code that is a valid RUC, else "0"), the stored document number (or
-    // the code): a wrong RUC or DNI is written as it is, for the validator to tell.
+    // type (or, when none is stored, "6" for 11 digits, "1" for 8, else "0"), the stored
+    // document number (or the code): a wrong RUC or DNI is written as it is, for the
+    // validator to tell.
     Party stored(const std::string& rut) const;
 
 private:

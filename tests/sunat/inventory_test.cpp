@@ -487,3 +487,38 @@ TEST_F(Inventory, TheLegalFormatTrialBalanceAndClassDetails) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the company holds is written as it is and told, never corrected silently: a RUC whose
+// check digit fails is written and found by the validator; a name with "|" and a line break
+// stays one field.
+TEST_F(Inventory, AWrongRucIsWrittenAndToldAndANameStaysOneField) {
+    app::Context& c = company.ctx();
+    const char* wrong = "20100070971";
+    vouchers_test::addCounterparty(c, wrong);
+    setField(c, "pc", "RUT", wrong, "RS", "CLIENTE | MAL\r\nESCRITO");
+    Entry a, b;
+    a.mesv = b.mesv = "11";
+    a.vou = b.vou = 90;
+    a.tc = b.tc = D("3.50000");
+    a.cuenta = "121201";
+    a.rut = wrong;
+    a.doc = "01";
+    a.numero = "F009-1";
+    a.debe = b.haber = D("10.00");
+    b.cuenta = "7011";
+    company.add(a);
+    company.add(b);
+    std::vector<sunat::Finding> findings;
+    const std::string out = written(12, findings);
+    EXPECT_NE(out.find("|M1|6|20100070971|CLIENTE MAL ESCRITO|15/11/2026|10.00|1|\r\n"), std::string::npos) << out;
+    EXPECT_NE(
+        told(findings).find(
+            "030300011111.txt:2:campo 5: documento: Número de documento de identidad: el dígito verificador del RUC "
+            "20100070971 no corresponde"),
+        std::string::npos)
+        << told(findings);
+}
+
+}  // namespace
