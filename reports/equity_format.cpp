@@ -17,6 +17,7 @@
 #include "output/export.h"
 #include "reports/equity.h"
 #include "reports/format_line.h"
+#include "reports/statement_codes.h"
 #include "store/store.h"
 #include "ui/backend.h"
 #include "ui/binding.h"
@@ -114,7 +115,9 @@ void EDITECPN(app::Context& ctx, ui::Browse* browse, bool isNew) {
         code.When([] { return false; });
     }
     d.edit(177, "", ui::bindText(v.descri, static_cast<int>(v.descri.size())));
-    d.edit(182, "SBS", ui::bindText(v.sbs, static_cast<int>(v.sbs.size())), "@!");
+    d.edit(182, "SBS", ui::bindText(v.sbs, static_cast<int>(v.sbs.size())), "@!").Valid([&] {
+        return ui::keys::lastEscape() || pickStatementCode(ctx, v.sbs);
+    });
     auto typed = [&v] { return !v.codigo.empty() && v.codigo[0] == 'M'; };
     for (int c = 0; c < kEquityColumns; ++c)
         d.edit(kAmountControls[c].id, kAmountControls[c].label, ui::bindNum(v.amounts[c], 17, 2), "999,999,999.99")

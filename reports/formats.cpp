@@ -8,6 +8,7 @@
 #include "output/export.h"
 #include "reports/format_line.h"
 #include "reports/formula.h"
+#include "reports/statement_codes.h"
 #include "store/store.h"
 #include "ui/backend.h"
 #include "ui/binding.h"
@@ -125,7 +126,9 @@ void EDITFB(app::Context& ctx, ui::Browse* browse, bool isNew, int format) {
         d.refuse("Fórmula inválida, posición " + std::to_string(r.error->position) + ": " + r.error->message);
         return false;
     });
-    d.edit(122, "SBS", ui::bindText(v.sbs, static_cast<int>(v.sbs.size())), "@!").When(hasCode);
+    d.edit(122, "SBS", ui::bindText(v.sbs, static_cast<int>(v.sbs.size())), "@!").When(hasCode).Valid([&] {
+        return ui::keys::lastEscape() || pickStatementCode(ctx, v.sbs);
+    });
     bool accepted = false;
     ui::addAcceptCancel(d, [&] { accepted = true; });
     d.initialFocus(isNew ? 121 : 177);

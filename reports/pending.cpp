@@ -27,7 +27,7 @@ const char* const kAmount = "@Z 999,999,999.99";
 const char* const kBalance = "@Z 9999,999,999.99";
 const char* const kTotal = "@Z 9999,999,999.99";
 const char* const kDate = "99/99/99";
-constexpr std::size_t kAccountWidth = 10, kRutWidth = 11, kDocWidth = 2, kNumberWidth = 20;
+constexpr std::size_t kAccountWidth = kGroupAccountWidth, kRutWidth = kGroupRutWidth;
 constexpr std::size_t kGroupWidth = kAccountWidth + kRutWidth;  // account + counterparty
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
@@ -65,6 +65,31 @@ std::pair<Decimal, Decimal> monthEndRates(app::Context& ctx, const std::string& 
     return {rate("TCC"), rate("TCV")};
 }
 
+std::vector<DocumentEntry> documentEntries(VoucherLines& lines,
+                                           const std::function<bool(std::string_view, std::string_view)>& accept,
+                                           const std::function<bool(const char*)>& keep) {
+    const store::FieldInfo &fCuenta = lines.info("CUENTA"), &fRut = lines.info("RUT"), &fDoc = lines.info("DOC"),
+                           &fNumero = lines.info("NUMERO");
+    std::vector<DocumentEntry> entries;
+    lines.forEach([&](std::uint32_t recno, const char* rec) {
+        const std::string_view r = VoucherLines::text(fRut, rec);
+        if (blank(r)) return;
+        std::string key = app::padded(VoucherLines::text(fCuenta, rec), kGroupAccountWidth);
+        key += app::padded(r, kGroupRutWidth);
+        if (!accept(std::string_view(key).substr(0, kGroupAccountWidth),
+                    std::string_view(key).substr(kGroupAccountWidth, kGroupRutWidth)))
+            return;
+        if (!keep(rec)) return;
+        key += app::padded(VoucherLines::text(fDoc, rec), kGroupDocWidth);
+        key += app::padded(VoucherLines::text(fNumero, rec), kGroupNumberWidth);
+        entries.push_back({std::move(key), recno});
+    });
+    std::sort(entries.begin(), entries.end(), [](const DocumentEntry& a, const DocumentEntry& b) {
+        return std::tie(a.key, a.recno) < std::tie(b.key, b.recno);
+    });
+    return entries;
+}
+
 // ---- the computation
 
 void PendingAnalysis::CALADP(Run& run) {
@@ -88,12 +113,10 @@ void PendingAnalysis::CALADP(Run& run) {
     // The lines listed, in the order of the document groups (cuenta+rut+doc+numero), lines
     // with equal keys as they were stored.
     VoucherLines lines(run, true);
-    const store::FieldInfo &fCuenta = lines.info("CUENTA"), &fRut = lines.info("RUT"), &fDoc = lines.info("DOC"),
-                           &fNumero = lines.info("NUMERO"), &fFecha = lines.info("FECHA"),
-                           &fFechav = lines.info("FECHAV"), &fMesc = lines.info("MESC"),
-                           &fMoneda = lines.info("MONEDA"), &fTc = lines.info("TC"), &fDebe = lines.info("DEBE"),
-                           &fHaber = lines.info("HABER"), &fT = lines.info("T"), &fVou = lines.info("VOU"),
-                           &fMesv = lines.info("MESV");
+    const store::FieldInfo &fRut = lines.info("RUT"), &fFecha = lines.info("FECHA"), &fFechav = lines.info("FECHAV"),
+                           &fMesc = lines.info("MESC"), &fMoneda = lines.info("MONEDA"), &fTc = lines.info("TC"),
+                           &fDebe = lines.info("DEBE"), &fHaber = lines.info("HABER"), &fT = lines.info("T"),
+                           &fVou = lines.info("VOU"), &fMesv = lines.info("MESV");
     auto selected = [&](const char* rec) {
         const std::string_view mesc = VoucherLines::text(fMesc, rec);
         const bool open = blank(mesc);
@@ -107,30 +130,18 @@ void PendingAnalysis::CALADP(Run& run) {
             case kPendingCancelled:
                 return !open && mesc <= month;
             default:  // pending and its summary
-                if (!open && mesc <= month) return false;
+                if (!openAt(mesc, month)) return false;
                 return VoucherLines::text(oneAccount ? fFecha : fFechav, rec) <= std::string_view(to);
         }
     };
-    struct Entry {
-        std::string key;
-        std::uint32_t recno;
-    };
-    std::vector<Entry> entries;
-    lines.forEach([&](std::uint32_t recno, const char* rec) {
-        const std::string_view r = VoucherLines::text(fRut, rec);
-        if (blank(r)) return;
-        std::string key = app::padded(VoucherLines::text(fCuenta, rec), kAccountWidth);
-        if (oneAccount && key != account) return;
-        if (!accounts.count(key)) return;
-        key += app::padded(r, kRutWidth);
-        if (oneCounterparty && key.compare(kAccountWidth, kRutWidth, rut) != 0) return;
-        if (!selected(rec)) return;
-        key += app::padded(VoucherLines::text(fDoc, rec), kDocWidth);
-        key += app::padded(VoucherLines::text(fNumero, rec), kNumberWidth);
-        entries.push_back({std::move(key), recno});
-    });
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return std::tie(a.key, a.recno) < std::tie(b.key, b.recno); });
+    const std::vector<DocumentEntry> entries = documentEntries(
+        lines,
+        [&](std::string_view cuenta, std::string_view r) {
+            if (oneAccount && cuenta != account) return false;
+            if (!accounts.count(std::string(cuenta))) return false;
+            return !oneCounterparty || r == rut;
+        },
+        selected);
 
     WorkRows& out = *run.rows;
     const int oCuenta = out.field("CUENTA"), oNombre = out.field("NOMBRE"), oRs = out.field("RS"),

@@ -17,8 +17,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/context.h"
 #include "reports/report.h"
@@ -79,6 +83,33 @@ private:
     PendingTotals totals_;
     Declaration declaration_;
 };
+
+// ---- the walk of the document groups, shared with the books that list open documents
+
+// The widths of a document group's key: account, counterparty, document type, number.
+inline constexpr std::size_t kGroupAccountWidth = 10, kGroupRutWidth = 11, kGroupDocWidth = 2, kGroupNumberWidth = 20;
+inline constexpr std::size_t kGroupKeyWidth = kGroupAccountWidth + kGroupRutWidth + kGroupDocWidth + kGroupNumberWidth;
+
+// A voucher line of a document group: the group's key (account, counterparty, document
+// type and number, each blank-filled to its width) and the line's record number.
+struct DocumentEntry {
+    std::string key;
+    std::uint32_t recno = 0;
+};
+
+// A document group is open at a month when it is not cancelled (blank cancellation month
+// MESC) or was cancelled in a later month; `month` is a month code "00".."13".
+inline bool openAt(std::string_view mesc, std::string_view month) {
+    return mesc.find_first_not_of(' ') == std::string_view::npos || mesc > month;
+}
+
+class VoucherLines;
+// The lines `lines` visits that carry a counterparty, whose account and counterparty
+// (blank-filled to 10 and 11) `accept` takes and that `keep` takes, in the order of the
+// document groups: by key, lines of equal key as stored.
+std::vector<DocumentEntry> documentEntries(VoucherLines& lines,
+                                           const std::function<bool(std::string_view, std::string_view)>& accept,
+                                           const std::function<bool(const char*)>& keep);
 
 // The month-end buying and selling rates of a month code from the company parameters
 // ("13" reads "12"; 0 when missing).

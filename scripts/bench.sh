@@ -47,6 +47,7 @@ benches=(
     "pending|pending documents analysis"
     "adjustment|foreign-currency adjustment"
     "legal|legal-format journal"
+    "inventory|inventory and balance book (book 3)"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""

@@ -348,17 +348,40 @@ std::string writeWhole(const std::string& path, const std::string& bytes) {
     return why;
 }
 
-std::vector<BookFile> writeBooks(app::Context& ctx, const BookSettings& s, const std::string& folder) {
+namespace {
+// The identity type a document number without a stored type reads as: 11 digits a RUC, 8 a DNI.
+std::string typeOf(const std::string& number) {
+    const bool digitsOnly = allDigits(number);
+    if (digitsOnly && number.size() == 11) return "6";
+    if (digitsOnly && number.size() == 8) return "1";
+    return "0";
+}
+}  // namespace
+
+Counterparties::Counterparties(app::Context& ctx) {
+    const Master pc = readMaster(ctx, "pc", {"RUT", "TDOC", "CODIGO", "RS"});
+    for (const auto& [rut, row] : pc.rows) {
+        Party p;
+        p.number = row[2].empty() ? rut : row[2];
+        p.type = row[1].empty() ? typeOf(p.number) : row[1];
+        p.name = row[3];
+        parties_.emplace(rut, std::move(p));
+    }
+}
+
+Counterparties::Party Counterparties::stored(const std::string& rut) const {
+    auto it = parties_.find(rut);
+    if (it != parties_.end()) return it->second;
+    return Party{typeOf(rut), rut, ""};
+}
+
+std::vector<BookFile> writeBookFiles(const std::vector<std::pair<std::string, std::vector<std::string>>>& books,
+                                     const FileName& frame, const std::string& folder) {
     namespace fs = std::filesystem;
     std::vector<BookFile> out;
-    for (auto& [book, lines] : bookRecords(ctx, s)) {
-        FileName n;
-        n.ruc = s.ruc;
-        n.year = s.year;
-        n.month = s.month;
+    for (const auto& [book, lines] : books) {
+        FileName n = frame;
         n.book = book;
-        n.operation = s.operation;
-        n.currency = s.currency;
         n.content = lines.empty() ? '0' : '1';
         BookFile f;
         f.book = book;
@@ -382,6 +405,16 @@ std::vector<BookFile> writeBooks(app::Context& ctx, const BookSettings& s, const
         out.push_back(std::move(f));
     }
     return out;
+}
+
+std::vector<BookFile> writeBooks(app::Context& ctx, const BookSettings& s, const std::string& folder) {
+    FileName n;
+    n.ruc = s.ruc;
+    n.year = s.year;
+    n.month = s.month;
+    n.operation = s.operation;
+    n.currency = s.currency;
+    return writeBookFiles(bookRecords(ctx, s), n, folder);
 }
 
 }  // namespace sunat

@@ -18,9 +18,11 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/context.h"
+#include "sunat/ple.h"
 
 namespace sunat {
 
@@ -61,6 +63,28 @@ std::vector<NamedLine> namedLines(app::Context& ctx, const BookSettings& s);
 // The records of every book of the month, as lines (CR LF included), by book code, in the
 // order the books are written. No files written.
 std::vector<std::pair<std::string, std::vector<std::string>>> bookRecords(app::Context& ctx, const BookSettings& s);
+
+// The counterparties as the books name them.
+class Counterparties {
+public:
+    explicit Counterparties(app::Context& ctx);
+    struct Party {
+        std::string type, number, name;
+    };
+    // Identity type and number as the books that must name a party write them: the stored
+    // type (or, when none is stored, "6" for 11 digits, "1" for 8, else "0"), the stored
+    // document number (or the code): a wrong RUC or DNI is written as it is, for the
+    // validator to tell.
+    Party stored(const std::string& rut) const;
+
+private:
+    std::unordered_map<std::string, Party> parties_;
+};
+
+// Writes each book's records into `folder` as a file named by `frame` with the book's code
+// and its content indicator (0 for a book without records); one entry per file.
+std::vector<BookFile> writeBookFiles(const std::vector<std::pair<std::string, std::vector<std::string>>>& books,
+                                     const FileName& frame, const std::string& folder);
 
 // Writes the month's books into `folder` (a host path); one entry per file, written or not.
 std::vector<BookFile> writeBooks(app::Context& ctx, const BookSettings& s, const std::string& folder);

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "sunat/check_inventory.h"
 #include "sunat/exports.h"
 #include "sunat/ple.h"
 #include "sunat/values.h"
@@ -33,12 +34,6 @@ bool alnumChar(unsigned char c) {
            std::string_view("(),.-").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// One record of a file, as read: its fields and its line number.
-struct Row {
-    long line;
-    std::vector<std::string_view> fields;  // views into the file's bytes
-};
-
 struct BookFile {
     std::string path, name;
     std::string bytes;  // the whole file; the rows' fields point into it
@@ -46,6 +41,9 @@ struct BookFile {
     const Layout* layout = nullptr;
     std::vector<Row> rows;
     bool readable = false;
+    bool reference = false;  // read for the rules across files only: its findings are not told
+
+    FileView view() const { return FileView{name, frame ? &*frame : nullptr, layout, &rows, readable, reference}; }
 };
 
 class Checker {
@@ -106,7 +104,7 @@ public:
             add(b, 0, 0, "contenido", "el archivo está vacío y el indicador de contenido es 1");
         b.layout = layoutFor(n.book);
         if (!b.layout) {
-            if (knownBook(n.book))
+            if (knownBook(n.book) && !bytes.empty())
                 add(b, 0, 0, "libro", "la estructura del libro " + n.book + " no se verifica aquí", false);
             return;
         }
@@ -261,6 +259,7 @@ public:
 
 private:
     void add(const BookFile& b, long line, int field, std::string rule, std::string text, bool error = true) {
+        if (b.reference) return;
         findings.push_back(Finding{b.name, line, field, std::move(rule), std::move(text), error});
     }
 
@@ -460,6 +459,14 @@ private:
                     if (!inTable(Kind::ChartCode, v))
                         bad("tabla", "el plan de cuentas no está en la tabla 17: " + shown(v));
                     break;
+                case Kind::Catalogue:
+                    if (!inTable(Kind::Catalogue, v))
+                        bad("tabla", "el catálogo de estados financieros no está en la tabla 22: " + shown(v));
+                    break;
+                case Kind::StatementLine:
+                    if (!inTable(Kind::StatementLine, v))
+                        bad("tabla", "el rubro no está en la tabla 34 (catálogo 01): " + shown(v));
+                    break;
             }
         }
         // across the fields of the line
@@ -483,6 +490,9 @@ private:
             add(b, row.line, 5, "obligatorio", "con el plan 99 se describe el plan de cuentas");
         if ((l.book == "050300" || l.book == "050400") && !row.fields[5].empty() && row.fields[6].empty())
             add(b, row.line, 7, "obligatorio", "una cuenta corporativa lleva su descripción");
+        inventoryRecordRules(b.view(), row,
+                             [&](const std::string&, long line, int field, const std::string& rule,
+                                 const std::string& text, bool error) { add(b, line, field, rule, text, error); });
     }
 
     // The rules across the fields of a purchases or sales register line.
@@ -637,12 +647,22 @@ std::vector<Finding> checkFiles(const std::vector<std::string>& given, const Che
         exports.insert(exports.end(), f.begin(), f.end());
     }
     Checker c(options);
-    std::vector<BookFile> files(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        files[i].path = paths[i];
+    std::vector<BookFile> files(paths.size() + options.references.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        files[i].reference = i >= paths.size();
+        files[i].path = files[i].reference ? options.references[i - paths.size()] : paths[i];
         c.file(files[i]);
     }
     c.together(files);
+    {
+        std::vector<FileView> views;
+        for (const BookFile& b : files) views.push_back(b.view());
+        inventoryFileRules(views, options,
+                           [&](const std::string& file, long line, int field, const std::string& rule,
+                               const std::string& text, bool error) {
+                               c.findings.push_back(Finding{file, line, field, rule, text, error});
+                           });
+    }
     std::vector<Finding> all = std::move(c.findings);
     std::stable_sort(all.begin(), all.end(), [&](const Finding& a, const Finding& b) {
         auto order = [&](const Finding& f) {

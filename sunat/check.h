@@ -26,6 +26,9 @@ struct CheckOptions {
     // Also tell the remarks of rules the authority states but does not apply (a cash book's
     // entries need not balance on the cash accounts alone).
     bool remarks = false;
+    // Files read only for the rules across files (the journals of earlier months, in which
+    // the open balances of book 3 name their entries); their own findings are not told.
+    std::vector<std::string> references{};
 };
 
 // Checks the files (host paths) alone and together; findings in file order, then line order.

@@ -1,5 +1,7 @@
 #include "sunat/operations.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "app/company.h"
@@ -13,7 +15,9 @@
 #include "sunat/books.h"
 #include "sunat/check.h"
 #include "sunat/exports.h"
+#include "sunat/inventory.h"
 #include "sunat/legal.h"
+#include "sunat/legal_inventory.h"
 #include "sunat/outcome.h"
 #include "sunat/ple.h"
 #include "sunat/proposal.h"
@@ -24,6 +28,26 @@
 #include "ui/text.h"
 
 namespace sunat {
+
+namespace {
+
+// The journals of the months before the settings' month in the company folder, which the
+// open balances of book 3 name their entries in.
+std::vector<std::string> earlierJournals(const std::string& folder, const BookSettings& s) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        const std::optional<FileName> n = FileName::parse(e.path().filename().string());
+        if (n && n->ruc == s.ruc && n->year == s.year && n->month >= 1 && n->month < s.month &&
+            (n->book == "050100" || n->book == "050200"))
+            out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
 
 void LIBROE(app::Context& ctx) {
     const int month = ctx.W_MES;
@@ -57,8 +81,21 @@ void LIBROE(app::Context& ctx) {
     ui::backend().waitCursor(true);
     std::vector<BookFile> files;
     std::vector<Finding> findings;
+    std::vector<std::string> notes;
     try {
         files = writeBooks(ctx, s, app::host(ctx.RUTA));
+        // the inventory and balance book of the year-end balance
+        if (month == 12) {
+            try {
+                for (BookFile& f : writeInventory(ctx, s, kYearEnd, app::host(ctx.RUTA), &notes)) files.push_back(f);
+            } catch (const reports::ReportError& busy) {
+                BookFile f;
+                f.book = "030100";
+                f.name = "Libro de Inventarios y Balances";
+                f.error = busy.what();
+                files.push_back(f);
+            }
+        }
         // the registers of purchases and sales of the company's family
         const Family family = e.registers == '2' ? Family::Ple : Family::Sire;
         std::string company = var.eof() ? std::string() : app::alltrim(var.text("VAR30"));
@@ -75,7 +112,11 @@ void LIBROE(app::Context& ctx) {
         std::vector<std::string> written;
         for (const BookFile& f : files)
             if (f.written) written.push_back(f.path);
-        if (!written.empty()) findings = checkFiles(written, CheckOptions{s.ruc});
+        if (!written.empty()) {
+            CheckOptions options{s.ruc};
+            if (month == 12) options.references = earlierJournals(app::host(ctx.RUTA), s);
+            findings = checkFiles(written, options);
+        }
     } catch (...) {
         ui::backend().waitCursor(false);
         throw;
@@ -98,6 +139,7 @@ void LIBROE(app::Context& ctx) {
         rows.push_back({f.name, result});
         if (!f.archive.empty()) rows.push_back({f.archive, "comprimido para el SIRE (reemplaza la propuesta)"});
     }
+    for (const std::string& n : notes) rows.push_back({"Libro de Inventarios y Balances", n});
     for (const Finding& f : findings) {
         std::string where;
         if (f.line) where += "línea " + std::to_string(f.line) + ", ";
@@ -295,6 +337,12 @@ void registerOperations(app::Context& ctx) {
     registerExportOperations(ctx);
     ctx.operations["C_SIRE"] = [](app::Context& c) { C_SIRE(c); };
     registerLegalOperations(ctx);
+    // the printed inventory and balance book
+    ctx.operations["C_SBT"] = [](app::Context& c) { C_SBT(c); };
+    ctx.operations["R_C10"] = [](app::Context& c) { R_C10(c, "10"); };
+    ctx.operations["R_C40"] = [](app::Context& c) { R_C10(c, "40"); };
+    for (const char* klass : {"12", "13", "14", "16", "19", "41", "42", "43", "46", "47", "49"})
+        ctx.operations[std::string("R_C19 ") + klass] = [k = std::string(klass)](app::Context& c) { R_C19(c, k); };
 }
 
 }  // namespace sunat

@@ -450,6 +450,142 @@ Layout rceNonDomiciledLayout() {
     return l;
 }
 
+// ---- the inventory and balance book (book 3), period AAAAMMDD = the balance date
+
+FieldSpec dayPeriod() { return f("Periodo", Kind::PeriodDay, 8, true, 8); }
+FieldSpec state() { return f("Estado", Kind::State, 1, true, 1); }
+
+// 3.1, 3.18, 3.20, 3.24, 3.25: one amount per line of a statement.
+Layout statementLayout(const char* book, const char* title, const char* format) {
+    Layout l{book,
+             title,
+             std::string("RS 286-2009/SUNAT Anexo 2, formato ") + format,
+             {dayPeriod(), f("Código del catálogo", Kind::Catalogue, 2, true, 2),
+              f("Código del rubro", Kind::StatementLine, 6, true, 6), amount("Saldo del rubro contable"), state()}};
+    l.period = 1, l.state = 5;
+    return l;
+}
+
+Layout cashBalanceLayout() {
+    Layout l{
+        "030200",
+        "Detalle del saldo de la cuenta 10 Efectivo y equivalentes de efectivo",
+        "RS 286-2009/SUNAT Anexo 2, formato 3.2",
+        {dayPeriod(), f("Código de la cuenta contable", Kind::Account, 24, true),
+         f("Código de la entidad financiera", Kind::BankCode, 2, true, 2),
+         f("Número de la cuenta de la entidad financiera", Kind::Alnum, 30, true),
+         f("Tipo de moneda", Kind::Currency, 3, true, 3), amount("Saldo deudor"), amount("Saldo acreedor"), state()}};
+    l.period = 1, l.account = 2, l.debit = 6, l.credit = 7, l.state = 8;
+    return l;
+}
+
+// The fields that name the entry of an open balance: period, CUO and correlative.
+std::vector<FieldSpec> balanceOpening() {
+    return {dayPeriod(), f("CUO", Kind::Cuo, 40, true, 1),
+            f("Correlativo del asiento", Kind::Correlative, 10, true, 2)};
+}
+
+Layout partyLayout(const char* book, const char* title, const char* format, const char* amountName) {
+    Layout l{book, title, std::string("RS 286-2009/SUNAT Anexo 2, formato ") + format, balanceOpening()};
+    add(l, {f("Tipo de documento de identidad", Kind::IdType, 1, true, 1),
+            f("Número de documento de identidad", Kind::IdNumber, 15, true),
+            f("Apellidos y nombres o razón social", Kind::Text, 100, true),
+            f("Fecha de emisión del comprobante", Kind::PeriodDate, 10, true), amount(amountName), state()});
+    l.period = 1, l.cuo = 2, l.correlative = 3, l.state = 9;
+    return l;
+}
+
+Layout doubtfulLayout() {
+    Layout l{"030600", "Detalle del saldo de la cuenta 19 Estimación de cuentas de cobranza dudosa",
+             "RS 286-2009/SUNAT Anexo 2, formato 3.6", balanceOpening()};
+    add(l, {f("Tipo de documento de identidad", Kind::IdType, 1, true, 1),
+            f("Número de documento de identidad", Kind::IdNumber, 15, true),
+            f("Apellidos y nombres o razón social", Kind::Text, 100, true),
+            f("Tipo de comprobante", Kind::VoucherType, 2, true, 2), f("Serie", Kind::Alnum, 20, true),
+            f("Número", Kind::Alnum, 20, true), f("Fecha de emisión", Kind::PeriodDate, 10, true),
+            amount("Monto de la provisión"), state()});
+    l.period = 1, l.cuo = 2, l.correlative = 3, l.state = 12;
+    return l;
+}
+
+Layout wagesLayout() {
+    Layout l{"031100", "Detalle del saldo de la cuenta 41 Remuneraciones y participaciones por pagar",
+             "RS 286-2009/SUNAT Anexo 2, formato 3.11", balanceOpening()};
+    add(l, {f("Código de la cuenta contable", Kind::Account, 24, true),
+            f("Tipo de documento de identidad", Kind::IdType, 1, true, 1),
+            f("Número de documento de identidad", Kind::IdNumber, 15, true),
+            f("Código del trabajador", Kind::Alnum, 11, false),
+            f("Apellidos y nombres del trabajador", Kind::Text, 100, true), amount("Saldo final"), state()});
+    l.period = 1, l.cuo = 2, l.correlative = 3, l.account = 4, l.state = 10;
+    return l;
+}
+
+Layout suppliersLayout() {
+    Layout l{"031200", "Detalle del saldo de la cuenta 42 Cuentas por pagar comerciales - Terceros",
+             "RS 286-2009/SUNAT Anexo 2, formato 3.12", balanceOpening()};
+    add(l, {f("Tipo de documento de identidad", Kind::IdType, 1, true, 1),
+            f("Número de documento de identidad", Kind::IdNumber, 15, true),
+            f("Fecha de emisión del comprobante", Kind::PeriodDate, 10, true),
+            f("Apellidos y nombres o razón social", Kind::Text, 100, true), amount("Monto de la cuenta por pagar"),
+            state()});
+    l.period = 1, l.cuo = 2, l.correlative = 3, l.state = 9;
+    return l;
+}
+
+Layout sundryPayablesLayout() {
+    Layout l{"031300", "Detalle del saldo de la cuenta 46 Cuentas por pagar diversas - Terceros",
+             "RS 286-2009/SUNAT Anexo 2, formato 3.13", balanceOpening()};
+    add(l, {f("Tipo de documento de identidad", Kind::IdType, 1, true, 1),
+            f("Número de documento de identidad", Kind::IdNumber, 15, true),
+            f("Fecha de emisión del comprobante", Kind::PeriodDate, 10, true),
+            f("Apellidos y nombres o razón social", Kind::Text, 100, true),
+            f("Código de la cuenta contable", Kind::Account, 24, true), amount("Monto pendiente de pago"), state()});
+    l.period = 1, l.cuo = 2, l.correlative = 3, l.account = 8, l.state = 10;
+    return l;
+}
+
+Layout deferredLayout() {
+    Layout l{"031500", "Detalle del saldo de las cuentas 37 y 49 Activos y pasivos diferidos",
+             "RS 286-2009/SUNAT Anexo 2, formato 3.15", balanceOpening()};
+    add(l, {f("Tipo de comprobante", Kind::VoucherType, 2, true, 2), f("Serie", Kind::Alnum, 20, false),
+            f("Número", Kind::Alnum, 20, true), f("Código de la cuenta contable", Kind::Account, 24, true),
+            f("Concepto o descripción", Kind::Text, 40, true), amount("Saldo final"), amount("Adiciones"),
+            amount("Deducciones"), state()});
+    l.period = 1, l.cuo = 2, l.correlative = 3, l.account = 7, l.state = 12;
+    return l;
+}
+
+Layout trialBalanceLayout() {
+    Layout l{"031700",
+             "Balance de comprobación",
+             "RS 286-2009/SUNAT Anexo 2, formato 3.17",
+             {dayPeriod(), f("Código de la cuenta contable", Kind::Account, 24, true)}};
+    add(l, {amount("Saldos iniciales - deudor"), amount("Saldos iniciales - acreedor"), amount("Movimientos - debe"),
+            amount("Movimientos - haber"), amount("Sumas del mayor - debe"), amount("Sumas del mayor - haber"),
+            amount("Saldos - deudor"), amount("Saldos - acreedor"), amount("Transferencias y cancelaciones - debe"),
+            amount("Transferencias y cancelaciones - haber"), amount("Cuentas de balance - activo"),
+            amount("Cuentas de balance - pasivo"), amount("Resultado por naturaleza - pérdidas"),
+            amount("Resultado por naturaleza - ganancias"), f("Adiciones", Kind::Amount, 16, false),
+            f("Deducciones", Kind::Amount, 16, false), state()});
+    l.period = 1, l.account = 2, l.state = 19;
+    return l;
+}
+
+Layout equityLayout() {
+    Layout l{"031900",
+             "Estado de cambios en el patrimonio neto",
+             "RS 286-2009/SUNAT Anexo 2, formato 3.19",
+             {dayPeriod(), f("Código del catálogo", Kind::Catalogue, 2, true, 2),
+              f("Código del rubro", Kind::StatementLine, 6, true, 6)}};
+    add(l, {amount("Capital"), amount("Acciones de inversión"), amount("Capital adicional"),
+            amount("Resultados no realizados"), amount("Reservas legales"), amount("Otras reservas"),
+            amount("Resultados acumulados"), amount("Diferencias de conversión"), amount("Ajustes al patrimonio"),
+            amount("Resultado neto del ejercicio"), amount("Excedente de revaluación"),
+            amount("Resultado del ejercicio"), state()});
+    l.period = 1, l.state = 16;
+    return l;
+}
+
 std::vector<Layout> makeLayouts() {
     std::vector<Layout> v = {cashLayout(),
                              bankLayout(),
@@ -463,7 +599,24 @@ std::vector<Layout> makeLayouts() {
                              salesLayout(),
                              rvieLayout(),
                              rceLayout(),
-                             rceNonDomiciledLayout()};
+                             rceNonDomiciledLayout(),
+                             statementLayout("030100", "Estado de situación financiera", "3.1"),
+                             cashBalanceLayout(),
+                             partyLayout("030300", "Detalle del saldo de la cuenta 12 Cuentas por cobrar comerciales",
+                                         "3.3", "Monto de la cuenta por cobrar"),
+                             partyLayout("030400", "Detalle del saldo de la cuenta 14 Cuentas por cobrar al personal",
+                                         "3.4", "Monto de la cuenta por cobrar"),
+                             partyLayout("030500", "Detalle del saldo de la cuenta 16 Cuentas por cobrar diversas",
+                                         "3.5", "Monto de la cuenta por cobrar"),
+                             doubtfulLayout(),
+                             wagesLayout(),
+                             suppliersLayout(),
+                             sundryPayablesLayout(),
+                             deferredLayout(),
+                             trialBalanceLayout(),
+                             statementLayout("031800", "Estado de flujos de efectivo - método directo", "3.18"),
+                             equityLayout(),
+                             statementLayout("032000", "Estado de resultados", "3.20")};
     for (Layout& l : v) {
         if (l.fields.front().kind == Kind::Period) l.period = 1, l.cuo = 2, l.correlative = 3;
         if (l.reg) l.state = l.reg->state;
@@ -580,6 +733,10 @@ bool inTable(Kind kind, std::string_view v) {
         }
         case Kind::ChartCode:
             return in({"01", "02", "03", "04", "05", "06", "07", "99"});
+        case Kind::Catalogue:
+            return twoDigits && v >= "01" && v <= "09";
+        case Kind::StatementLine:
+            return statementCodeKnown(v);
         default:
             return false;
     }

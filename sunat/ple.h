@@ -19,10 +19,16 @@
 #include <string_view>
 #include <vector>
 
+#include "reports/statement_codes.h"
 #include "store/date.h"
 #include "store/decimal.h"
 
 namespace sunat {
+
+using reports::StatementCode;
+using reports::statementCodeKnown;
+using reports::statementCodeName;
+using reports::statementCodes;
 
 // ---- the file name: "LE" + RUC + AAAA + MM + DD + LLLLLL + CC + O + I + M + G + ".txt"
 
@@ -90,6 +96,8 @@ enum class Kind {
     Ruc,            // the company's RUC (SIRE): 11 digits, check digit
     Year,           // four digits (year of a customs declaration)
     RegisterState,  // state of a purchases or sales register (its own set per book)
+    Catalogue,      // Table 22: catalogue of the financial statements ("01".."09")
+    StatementLine,  // Table 34: a line of the financial statements ("1D0109"), from the table shipped as data
 };
 
 struct FieldSpec {
@@ -119,7 +127,7 @@ const Layout* layoutFor(std::string_view book);
 bool knownBook(std::string_view book);
 
 // True when the code is in the authority's table of that kind (Currency, VoucherType,
-// IdType, BankCode, PayMethod, ChartCode); false for other kinds.
+// IdType, BankCode, PayMethod, ChartCode, Catalogue, StatementLine); false for other kinds.
 bool inTable(Kind kind, std::string_view code);
 
 // ---- the record writer

@@ -2,7 +2,7 @@
 // refuses them: the name, the set of books of a period, every line's fields, and the
 // rules across the files given together; the PDB and DAOT files by their own rules.
 //
-//   qrx-ple check [--ruc RUC] [--avisos] FILE...
+//   qrx-ple check [--ruc RUC] [--avisos] [--referencia FILE]... FILE...
 //
 // Prints one finding a line ("FILE:LINE:campo N: regla: texto"); exit code 0 when no
 // finding is an error, 1 when one is, 64 when the command line is wrong.
@@ -17,12 +17,14 @@ namespace {
 constexpr int kUsage = 64;
 
 int usage() {
-    std::cerr << "Uso: qrx-ple check [--ruc RUC] [--avisos] ARCHIVO...\n"
+    std::cerr << "Uso: qrx-ple check [--ruc RUC] [--avisos] [--referencia ARCHIVO]... ARCHIVO...\n"
                  "Verifica la estructura de los archivos de los libros electrónicos (PLE):\n"
                  "el nombre, el conjunto de libros del periodo, los campos de cada línea y\n"
                  "las reglas entre los archivos dados juntos. Una observación por línea;\n"
                  "código de salida 1 cuando alguna es un error. --avisos muestra también las\n"
-                 "reglas del anexo que la SUNAT no aplica (el cuadre por asiento del libro caja).\n";
+                 "reglas del anexo que la SUNAT no aplica (el cuadre por asiento del libro caja).\n"
+                 "--referencia lee un archivo solo para las reglas entre archivos (los libros\n"
+                 "diarios de meses anteriores donde el libro 3 nombra sus asientos).\n";
     return kUsage;
 }
 
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
         if (args[i] == "--ruc") {
             if (i + 1 >= args.size()) return usage();
             options.ruc = args[++i];
+        } else if (args[i] == "--referencia") {
+            if (i + 1 >= args.size()) return usage();
+            options.references.push_back(args[++i]);
         } else if (args[i] == "--avisos") {
             options.remarks = true;
         } else if (args[i] == "--help" || args[i] == "-h") {

@@ -403,8 +403,8 @@ TEST_F(CashFlowScreens, TheFormatIsMaintained) {
          "type o001 into 121", "focus 177", "expect refused 121", "type o003 into 121", "focus 177",
          "type \"Otros cobros\" into 177", "type \"C104101+\" into 174", "focus 122",
          "expect refusal \"Fórmula inválida, posición 9: falta un número, una referencia o \\\"(\\\" al final\"",
-         "type \"C104101*2\" into 174", "focus 122", "type 3d0103 into 122", "press 175", "expect dialog Archivos",
-         "expect records 181 16", "expect current 181 \"O003|Otros cobros|3D0103|C104101*2\"",
+         "type \"C104101*2\" into 174", "focus 122", "type 3d0104 into 122", "press 175", "expect dialog Archivos",
+         "expect records 181 16", "expect current 181 \"O003|Otros cobros|3D0104|C104101*2\"",
          // an empty code
          "key Insert on 181", "press 175", "expect message \"Debe ingresar una Código para que el registro se valide\"",
          // search, print, export, delete

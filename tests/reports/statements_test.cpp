@@ -643,7 +643,10 @@ TEST_F(StatementsScreens, TheFormatIsMaintained) {
          "expect 177 disabled", "type ra01 into 121", "focus 177", "expect refused 121", "type ra09 into 121",
          "focus 177", "type \"Prueba acida\" into 177", "type \"(CA101+CA102)/CP199)\" into 174", "focus 122",
          "expect refusal \"Fórmula inválida, posición 20: sobra \\\")\\\"\"", "type \"(CA101+CA102)/CP199\" into 174",
-         "focus 122", "type 1d0999 into 122", "press 175", "expect dialog Archivos", "expect records 181 33",
+         // a code that is not in Table 34 opens the table's picker; the line taken is written
+         "focus 122", "type 1d0999 into 122", "press 175", "expect dialog Seleccion", "search 1D0113",
+         "expect current 181 \"1D0113|Otros activos no financieros\"", "key Enter on 181", "expect dialog Archivos",
+         "expect records 181 33",
          // a line without a code is refused
          "key Insert on 181", "press 175", "expect message \"Debe ingresar una Código para que el registro se valide\"",
          // the search, the print and the export
@@ -659,7 +662,7 @@ TEST_F(StatementsScreens, TheFormatIsMaintained) {
     EXPECT_EQ(fb2.text("TC"), "S");
     EXPECT_EQ(app::rtrim(fb2.text("NOMBRE")), "Prueba acida");
     EXPECT_EQ(app::rtrim(fb2.text("CTA3")), "(CA101+CA102)/CP199");
-    EXPECT_EQ(fb2.text("SBS"), "1D0999");
+    EXPECT_EQ(fb2.text("SBS"), "1D0113");
     EXPECT_TRUE(has(pdfText(file("pdf/icfba.pdf")), "TOTAL PASIVO Y PATRIMONIO"));
     const std::string xls = readXls(file("FORMATO.xls"));
     EXPECT_TRUE(has(xls, "1,3 text 'formula' Arial/B10")) << xls;
