@@ -46,6 +46,8 @@ benches=(
     "registers|purchases register"
     "pending|pending documents analysis"
     "adjustment|foreign-currency adjustment"
+    "sunat|electronic books, their validator, the SIRE purchases register and the proposal comparison"
+    "import|import of electronic invoices (UBL XML)"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""

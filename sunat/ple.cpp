@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "masters/counterparties.h"
+#include "masters/ruc.h"
 #include "sunat/values.h"
 
 namespace sunat {
