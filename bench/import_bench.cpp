@@ -78,8 +78,8 @@ std::string invoice(const std::string& id, int year, int day, int k, long long b
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, kMonth, day);
     const std::string ruc = supplierRuc(k);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Invoice xmlns=\"" + space("Invoice") + "\" xmlns:cac=\"" +
-           space("CommonAggregateComponents") + "\" xmlns:cbc=\"" + space("CommonBasicComponents") +
-           "\" xmlns:ext=\"" + space("CommonExtensionComponents") +
+           space("CommonAggregateComponents") + "\" xmlns:cbc=\"" + space("CommonBasicComponents") + "\" xmlns:ext=\"" +
+           space("CommonExtensionComponents") +
            "\">\n<ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent/></ext:UBLExtension></ext:UBLExtensions>"
            "\n<cbc:UBLVersionID>2.1</cbc:UBLVersionID><cbc:CustomizationID>2.0</cbc:CustomizationID>\n<cbc:ID>" +
            id + "</cbc:ID><cbc:IssueDate>" + date + "</cbc:IssueDate><cbc:IssueTime>10:00:00</cbc:IssueTime>" +
@@ -102,7 +102,8 @@ std::string invoice(const std::string& id, int year, int day, int k, long long b
            money(baseCents) + "</cbc:LineExtensionAmount><cbc:PayableAmount currencyID=\"PEN\">" +
            money(baseCents + igv) +
            "</cbc:PayableAmount></cac:LegalMonetaryTotal>\n<cac:InvoiceLine><cbc:ID>1</cbc:ID>"
-           "<cbc:InvoicedQuantity unitCode=\"NIU\">1</cbc:InvoicedQuantity><cbc:LineExtensionAmount currencyID=\"PEN\">" +
+           "<cbc:InvoicedQuantity unitCode=\"NIU\">1</cbc:InvoicedQuantity><cbc:LineExtensionAmount "
+           "currencyID=\"PEN\">" +
            money(baseCents) +
            "</cbc:LineExtensionAmount><cac:Item><cbc:Description>MERCADERIA</cbc:Description></cac:Item>"
            "</cac:InvoiceLine>\n</Invoice>\n";
@@ -192,8 +193,9 @@ void readCheck(benchmark::State& st) {
         for (const vouchers::ImportRow& r : read)
             if (!r.importable()) st.SkipWithError((r.read.file + ": " + r.state()).c_str());
     }
-    st.SetLabel("1,000 invoice XML files of a folder read and checked against the company (readDocuments, "
-                "checkDocuments)");
+    st.SetLabel(
+        "1,000 invoice XML files of a folder read and checked against the company (readDocuments, "
+        "checkDocuments)");
     st.counters["rows"] = static_cast<double>(rows);
     st.counters["target_ms"] = 1000;
 }
@@ -215,8 +217,9 @@ void import(benchmark::State& st) {
                                  .c_str());
         fs::remove_all(startFolder() / ("xml-" + series));
     }
-    st.SetLabel("1,000 invoices imported into the company opened shared: one purchase voucher each, posted "
-                "(importRows)");
+    st.SetLabel(
+        "1,000 invoices imported into the company opened shared: one purchase voucher each, posted "
+        "(importRows)");
     st.counters["rows"] = imported;
     st.counters["target_ms"] = 5000;
 }

@@ -276,8 +276,8 @@ Made writeProposal(const std::vector<sunat::ProposalDoc>& docs, bool differences
         text += std::string(kRuc) + "|EMPRESA DE PRUEBA S.A.C.|" + period + "||" + d.date.toText() + "||" + d.type +
                 "|" + d.series + "||" + std::string(8 - std::min<std::size_t>(8, d.number.size()), '0') + d.number +
                 "||6|" + d.party + "|" + (d.name.empty() ? "PROVEEDOR" : d.name) + "|" + d.base.toFixed(2) + "|" +
-                d.igv.toFixed(2) + "|0.00|0.00|0.00|0.00|0.00|0.00|0.00|" + other.toFixed(2) + "|" +
-                total.toFixed(2) + "|" + d.currency + "|" + (d.currency == "PEN" ? "" : "1.000") + "\r\n";
+                d.igv.toFixed(2) + "|0.00|0.00|0.00|0.00|0.00|0.00|0.00|" + other.toFixed(2) + "|" + total.toFixed(2) +
+                "|" + d.currency + "|" + (d.currency == "PEN" ? "" : "1.000") + "\r\n";
         ++m.rows;
     };
     for (std::size_t i = 0; i < docs.size(); ++i) {

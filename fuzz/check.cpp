@@ -2,6 +2,8 @@
 // separated by the byte 0x1E (fuzzing::checkFiles). Whatever the names and bytes, the validator
 // returns its findings (never a crash, a hang or an exception), each naming one of the files
 // given, with a rule and a text.
+#include "sunat/check.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "fuzz/common.h"
-#include "sunat/check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> paths = fuzzing::checkFiles(data, size);

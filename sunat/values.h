@@ -57,8 +57,10 @@ inline std::string trimmed(std::string_view s) {
 
 // A month or a day in two digits.
 inline std::string twoDigits(int v) {
+    v %= 100;
+    if (v >= 0) return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
     char b[8];
-    std::snprintf(b, sizeof b, "%02d", v % 100);
+    std::snprintf(b, sizeof b, "%02d", v);
     return b;
 }
 
