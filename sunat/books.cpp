@@ -251,11 +251,12 @@ public:
         return out;
     }
 
-    std::vector<NamedLine> named() const {
+    std::vector<NamedLine> named(const LineFilter& keep) const {
         std::vector<NamedLine> out;
         for (const Line* l : journalOrder_)
-            out.push_back(
-                NamedLine{l->month, l->t, l->cuenta, l->tl, l->doc, l->numero, l->vou, l->cuo, l->correlative});
+            if (!keep || keep(l->month, l->tl, l->cuenta))
+                out.push_back(
+                    NamedLine{l->month, l->t, l->cuenta, l->tl, l->doc, l->numero, l->vou, l->cuo, l->correlative});
         return out;
     }
 
@@ -348,7 +349,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> bookRecords(app::C
     return out;
 }
 
-std::vector<NamedLine> namedLines(app::Context& ctx, const BookSettings& s) { return Books(ctx, s, true).named(); }
+std::vector<NamedLine> namedLines(app::Context& ctx, const BookSettings& s, const LineFilter& keep) {
+    return Books(ctx, s, true).named(keep);
+}
 
 std::string writeWhole(const std::string& path, const std::string& bytes) {
     // a name of this writer's own: two stations (or two runs of one) never share it

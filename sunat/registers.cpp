@@ -58,12 +58,14 @@ public:
         period_ = std::to_string(s.year) + twoDigits(s.month);
         first_ = *Date::fromYmd(s.year, s.month, 1);
         // the names of the register lines: origin, voucher, type and number of the tax line
-        for (NamedLine& l : namedLines(ctx, s)) {
-            if (l.month != s.month || (l.tl != "C" && l.tl != "V")) continue;
+        const std::string purchasesCode = trimmed(ctx.VALIVAC), salesCode = trimmed(ctx.VALIVAV);
+        auto taxLine = [&](int month, const std::string& tl, const std::string& cuenta) {
+            if (month != s.month || (tl != "C" && tl != "V")) return false;
+            const std::string& code = tl == "C" ? purchasesCode : salesCode;
+            return !code.empty() && cuenta.rfind(code, 0) == 0;
+        };
+        for (NamedLine& l : namedLines(ctx, s, taxLine)) {
             const bool purchases = l.tl == "C";
-            const std::string& account = purchases ? ctx.VALIVAC : ctx.VALIVAV;
-            const std::string code = trimmed(account);
-            if (code.empty() || l.cuenta.rfind(code, 0) != 0) continue;
             const auto [serie, numero] = reports::splitNumber(l.numero);
             names_[key(purchases, l.t, l.vou, l.doc, trimmed(serie), trimmed(numero))].push_back(
                 {l.cuo, l.correlative});
