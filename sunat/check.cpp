@@ -34,13 +34,6 @@ bool alnumChar(unsigned char c) {
            std::string_view("(),.-").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-// The whole stream into `bytes`, a block at a time.
-void readWhole(std::ifstream& in, std::string& bytes) {
-    bytes.clear();
-    char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
-}
-
 // One record of a file, as read: its fields and its line number.
 struct Row {
     long line;
@@ -104,7 +97,7 @@ public:
             add(b, 0, 0, "lectura", "el archivo no se pudo leer");
             return;
         }
-        readWhole(in, b.bytes);
+        b.bytes = readStream(in);
         const std::string& bytes = b.bytes;
         if (in.bad()) {
             add(b, 0, 0, "lectura", "el archivo no se pudo leer");

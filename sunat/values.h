@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,14 @@ inline std::string twoDigits(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v);
     return b;
+}
+
+// The rest of a stream, a block at a time (a file's bytes as they are).
+inline std::string readStream(std::istream& in) {
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 }  // namespace sunat
