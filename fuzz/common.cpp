@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "store/store.h"
 #include "vouchers/ubl_space.h"
@@ -155,6 +156,149 @@ std::vector<std::string> soundIndexes() {
     return out;
 }
 
+std::vector<std::string> checkFiles(const std::uint8_t* data, std::size_t size) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(scratch()) / "check";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    std::vector<std::string> paths;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (std::size_t at = 0; at <= input.size();) {
+        std::size_t end = input.find(kFileSeparator, at);
+        if (end == std::string_view::npos) end = input.size();
+        const std::string_view part = input.substr(at, end - at);
+        at = end + 1;
+        const std::size_t nl = part.find('\n');
+        std::string name(part.substr(0, std::min<std::size_t>(nl == std::string_view::npos ? part.size() : nl, 100)));
+        for (char& c : name)
+            if (c == '/' || c == '\0') c = '_';
+        if (name.empty() || name == "." || name == "..") name = "_";
+        const std::string_view bytes = nl == std::string_view::npos ? std::string_view() : part.substr(nl + 1);
+        const std::string path = (dir / name).string();
+        writeFile(path, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        paths.push_back(path);
+        if (paths.size() == 16) break;
+    }
+    return paths;
+}
+
+std::string checkInput(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string s;
+    for (const auto& [name, bytes] : files) {
+        if (!s.empty()) s += kFileSeparator;
+        s += name + "\n" + bytes;
+    }
+    return s;
+}
+
+namespace {
+
+// The records of a file, each closed by CR LF.
+std::string records(std::initializer_list<const char*> lines) {
+    std::string s;
+    for (const char* l : lines) s += std::string(l) + "\r\n";
+    return s;
+}
+
+// The seeds of the check harness: the books and registers the program writes for its golden
+// files (the books of January and December of a company, its registers of February in both
+// families), a file of the benefit-declaration program and one of the annual declaration.
+std::vector<std::string> checkSeeds() {
+    const std::string le = "LE20601234565";
+    const std::string january = records(
+        {"20260100|00050001|A1|1011|||PEN|||00||1|01/01/2026||01/01/2026|ASIENTO DE APERTURA||1050.00|0.00||1|",
+         "20260100|00050001|A2|104101|||PEN|||00||1|01/01/2026||01/01/2026|ASIENTO DE APERTURA||5250.00|0.00||1|",
+         "20260100|00050001|A3|5011|||PEN|||00||1|01/01/2026||01/01/2026|ASIENTO DE APERTURA||0.00|6300.00||1|",
+         "20260100|01010001|M1|6011|||PEN|||00||1|05/01/2026||05/01/2026|COMPRA DE MERCADERIAS||1000.00|0.00||1|",
+         "20260100|01010001|M2|421201|||PEN|6|20509876542|01|F001|00001234|05/01/2026|03/02/2026|04/01/2026|COMPRA "
+         "DE MERCADERIAS||0.00|1000.00||1|",
+         "20260100|01020001|M1|104102|||USD|||00||1|12/01/2026||12/01/2026|VENTA EN DOLARES CLIENTE-ABC||337.40|0.00||"
+         "1|",
+         "20260100|01020001|M2|7011|||PEN|||00||1|12/01/2026||12/01/2026|VENTA EN DOLARES CLIENTE-ABC||0.00|337.40||"
+         "1|",
+         "20260100|01030002|M2|6011|||PEN|||00||2|20/01/2026||20/01/2026|PAGO EN EFECTIVO||50.00|0.00||1|",
+         "20260100|01030002|M3|1011|||PEN|||00||2|20/01/2026||20/01/2026|-||0.00|50.00||1|"});
+    const std::string januaryChart =
+        records({"20260101|1011|Caja moneda nacional|01||||1|",
+                 "20260101|104101|Banco de Cr\xE9"
+                 "dito del Per\xFA M.N.|01||||1|",
+                 "20260101|104102|Banco M.E.|01||||1|", "20260101|421201|Facturas por pagar|01||||1|",
+                 "20260101|5011|Acciones|01||||1|",
+                 "20260101|6011|Mercader\xED"
+                 "as manufacturadas|01||||1|",
+                 "20260101|7011|Mercader\xED"
+                 "as|01||||1|"});
+    const std::string december =
+        records({"20261200|12010005|M1|6011|||PEN|||00||5|15/12/2026||15/12/2026|COMPRA DICIEMBRE||200.00|0.00||1|",
+                 "20261200|12010005|M2|104101|||PEN|||00||5|15/12/2026||15/12/2026|COMPRA DICIEMBRE||0.00|200.00||1|",
+                 "20261200|13050001|C1|5911|||PEN|||00||1|31/12/2026||31/12/2026|CIERRE||0.00|10.00||1|",
+                 "20261200|13050001|C2|891|||PEN|||00||1|31/12/2026||31/12/2026|CIERRE||10.00|0.00||1|"});
+    const std::string ple81 =
+        records({"20260200|02010001|M2|10/02/2026|12/03/2026|01|F001||00001234||6|20509876542|DISTRIBUIDORA ANDINA "
+                 "S.A.C.|1000.00|180.00|200.00|36.00|100.00|18.00|0.00|0.00|0.00|0.00|1534.00|PEN|||||||||||||||||1|",
+                 "20260200|02010003|M2|15/02/2026||07|F001||00000050||6|20509876542|DISTRIBUIDORA ANDINA "
+                 "S.A.C.|-100.00|-18.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|-118.00|PEN||10/02/"
+                 "2026|01|F001||00001234|||||||||||1|"});
+    const std::string ple82 =
+        records({"20260200|02010005|M2|18/02/2026|91|0001|4587|875.00|0.00|875.00|||||0.00|USD|3.500||GOOGLE IRELAND "
+                 "LIMITED||IE6388047V|||||0.00|0.00|0.00||0.00||||||0|"});
+    const std::string ple141 =
+        records({"20260200|02020002|M2|12/02/2026||01|F001|00000102||6|20100070970|COMERCIAL DEL SUR, "
+                 "S.A.|3400.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|3400.00|USD|3.400||||||||1|",
+                 "20260200|02020004|M2|16/02/2026||07|F001|00000005||6|20100070970|COMERCIAL DEL SUR, "
+                 "S.A.|0.00|-200.00|0.00|-36.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|-236.00|PEN||03/02/"
+                 "2026|01|F001|00000101||||1|"});
+    const std::string rce = records(
+        {"20601234565|EMPRESA DEMO, S.A.C.|202602||28/01/2026||01|E001||77||6|20509876542|DISTRIBUIDORA ANDINA "
+         "S.A.C.|1728.00|311.04|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|2039.04|USD|3.456|||||||||||",
+         "20601234565|EMPRESA DEMO, S.A.C.|202602||15/02/2026||07|F001||00000050||6|20509876542|DISTRIBUIDORA ANDINA "
+         "S.A.C.|-100.00|-18.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|-118.00|PEN||10/02/2026|01|F001||00001234||||"
+         "||"});
+    const std::string rceForeign =
+        records({"202602||18/02/2026|91|0001|4587|875.00|0.00|875.00|||||0.00|USD|3.500||GOOGLE IRELAND "
+                 "LIMITED||IE6388047V|||||0.00|0.00|0.00||0.00|||||||"});
+    const std::string rvie = records(
+        {"20601234565|EMPRESA DEMO, S.A.C.|202602||03/02/2026||01|F001|00000101||6|20100070970|COMERCIAL DEL SUR, "
+         "S.A.|0.00|2000.00|0.00|360.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|2360.00|PEN|||||||",
+         "20601234565|EMPRESA DEMO, S.A.C.|202602||17/02/2026||01|F001|00000103||6|20100070970|COMERCIAL DEL SUR, "
+         "S.A.|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|0.00|PEN|||||||"});
+    return {
+        checkInput({{le + "20260100010100001111.txt",
+                     records({"20260100|00050001|A1|1011|||PEN|00||1|01/01/2026||01/01/2026|ASIENTO DE "
+                              "APERTURA||1050.00|0.00||1|",
+                              "20260100|01030002|M3|1011|||PEN|00||2|20/01/2026||20/01/2026|-||0.00|50.00||1|"})},
+                    {le + "20260100010200001111.txt",
+                     records({"20260100|00050001|A2|02|193-1234567-0-12|01/01/2026|999|ASIENTO DE "
+                              "APERTURA|-|-|-|00050001|5250.00|0.00|1|",
+                              "20260100|01020001|M1|02|193-7654321-1-13|12/01/2026|999|VENTA EN DOLARES "
+                              "CLIENTE-ABC|-|-|-|01020001|337.40|0.00|1|"})},
+                    {le + "20260100050100001111.txt", january},
+                    {le + "20260100050300001111.txt", januaryChart},
+                    {le + "20260100060100001111.txt", january}}),
+        checkInput({{le + "20261200010100001011.txt", ""},
+                    {le + "20261200010200001111.txt",
+                     records({"20261200|12010005|M2|02|193-1234567-0-12|15/12/2026|999|COMPRA "
+                              "DICIEMBRE|-|-|-|12010005|0.00|200.00|1|"})},
+                    {le + "20261200050200001111.txt", december},
+                    {le + "20261200050400001111.txt", records({"20261201|5911|Cargas|01||||1|"})},
+                    {le + "20261200060100001111.txt", december}}),
+        checkInput({{le + "20260200080100001111.txt", ple81},
+                    {le + "20260200080200001111.txt", ple82},
+                    {le + "20260200140100001111.txt", ple141}}),
+        checkInput({{le + "20260200140400021112.txt", rvie},
+                    {le + "20260200080400021112.txt", rce},
+                    {le + "20260200080500001112.txt", rceForeign}}),
+        checkInput(
+            {{"C20601234565202603.txt", records({"01|01|05/03/2026|F001|00000456|02|6|20509876542|DISTRIBUIDORA ANDINA "
+                                                 "S.A.C.|||||1|||1000.00||180.00||0||||||||||"})},
+             {"20601234565.tc", records({"02/03/2026|3.751|3.756|"})},
+             {"Costos.txt", records({"1|6|20601234565|2026|01|1|45678912|11500|QUISPE|MAMANI|ROSA|ELENA||"})}}),
+    };
+}
+
+}  // namespace
+
 std::vector<std::string> seeds(const std::string& harness) {
     using store::FieldDef;
     using store::Type;
@@ -170,6 +314,7 @@ std::vector<std::string> seeds(const std::string& harness) {
         };
     }
     if (harness == "index") return soundIndexes();
+    if (harness == "check") return checkSeeds();
     if (harness == "proposal") {
         const std::string rvie =
             "Ruc|Raz\xC3\xB3n Social|Periodo|CAR SUNAT|Fecha de emisi\xC3\xB3n|Fecha Vcto/Pago|Tipo CP/Doc.|Serie del "

@@ -26,8 +26,16 @@ void makeSampleTable(const std::string& path);
 const std::vector<std::string>& sampleKeys();
 
 // Seeds of each harness ("table", "index", "edit", "expr", "formula", "template", "proposal",
-// "ubl"; the templates over the sample table's fields and a header table's VAR30 and TITULO1).
+// "ubl", "check"; the templates over the sample table's fields and a header table's VAR30 and
+// TITULO1; the tax files from the program's own golden files).
 std::vector<std::string> seeds(const std::string& harness);
+
+// The check harness's input: one or more files, each its name, a line feed and its bytes,
+// separated by kFileSeparator. Writes them into a folder of their own (emptied first; a name is
+// kept to 100 bytes, "/" and NUL made "_", "", "." and ".." made "_") and returns their paths.
+constexpr char kFileSeparator = '\x1e';
+std::vector<std::string> checkFiles(const std::uint8_t* data, std::size_t size);
+std::string checkInput(const std::vector<std::pair<std::string, std::string>>& files);
 
 // The edit harness's input: a script of at most kMaxOps operation bytes, then the
 // index. The first byte is the number of operations (its low bits) and the form of

@@ -1,6 +1,6 @@
 // Writes the seed corpus of every harness: qrx-fuzz-seeds FOLDER makes
-// FOLDER/table, FOLDER/index, FOLDER/edit, FOLDER/expr, FOLDER/formula, FOLDER/template, FOLDER/proposal
-// and FOLDER/ubl.
+// FOLDER/table, FOLDER/index, FOLDER/edit, FOLDER/expr, FOLDER/formula, FOLDER/template, FOLDER/proposal,
+// FOLDER/ubl and FOLDER/check.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     namespace fs = std::filesystem;
-    for (const char* harness : {"table", "index", "edit", "expr", "formula", "template", "proposal", "ubl"}) {
+    for (const char* harness : {"table", "index", "edit", "expr", "formula", "template", "proposal", "ubl", "check"}) {
         fs::path dir = fs::path(argv[1]) / harness;
         fs::create_directories(dir);
         int n = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/context.h"
+#include "masters/ruc.h"
 #include "ui/browse.h"
 
 namespace masters {
@@ -31,8 +32,6 @@ std::string identityLabel(const std::string& tdoc);
 // The type name of a stored TIPO code; a code without a name gives the name of type
 // `fallback` (1 in the browse and the export, 9 in the listing).
 std::string typeName(const app::Context& ctx, const std::string& tipo, int fallback);
-// True when the 11 characters are digits whose last is the SUNAT check digit of the ten before.
-bool rucCheckDigitOk(const std::string& ruc);
 // Why the identity number does not fit its document type (RUC: 11 digits with a valid check
 // digit; DNI: 8 digits), or "" when it fits, is blank, or the type has no rule.
 std::string identityProblem(const std::string& tdoc, const std::string& number);

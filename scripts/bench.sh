@@ -48,6 +48,8 @@ benches=(
     "adjustment|foreign-currency adjustment"
     "legal|legal-format journal"
     "inventory|inventory and balance book (book 3)"
+    "sunat|electronic books, their validator, the SIRE purchases register and the proposal comparison"
+    "import|import of electronic invoices (UBL XML)"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes the table store and the report templates: builds the libFuzzer harnesses of fuzz/ with clang,
+# Fuzzes the table store, the report templates and the readers of imported and tax files: builds the libFuzzer harnesses of fuzz/ with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, writes their
 # seed corpora, and runs each harness for the given time, at most two at a time,
 # at the lowest CPU priority. Inputs that make a harness fail are kept in
 # build-fuzz/artifacts/HARNESS/; the corpora grow in build-fuzz/corpus/HARNESS/.
 #
-#   scripts/fuzz.sh [SECONDS [HARNESS...]]     (default: 60 seconds; table index edit expr formula template proposal ubl)
+#   scripts/fuzz.sh [SECONDS [HARNESS...]]     (default: 60 seconds; table index edit expr formula template proposal ubl check)
 #
 # Ends with one line per harness (executions, coverage, faults found) and a
 # non-zero status when any harness found a fault.
@@ -17,7 +17,7 @@ FUZZ_BUILD="${QRX_FUZZ_BUILD:-$QRX_ROOT/build-fuzz}"
 SECONDS_EACH="${1:-60}"
 shift || true
 HARNESSES=("$@")
-[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(table index edit expr formula template proposal ubl)
+[ ${#HARNESSES[@]} -gt 0 ] || HARNESSES=(table index edit expr formula template proposal ubl check)
 JOBS="${QRX_FUZZ_JOBS:-2}"
 
 qrx_install_packages clang libclang-rt-14-dev
@@ -36,6 +36,7 @@ max_len() {
     template) echo 4096 ;;
     proposal) echo 8192 ;;
     ubl) echo 16384 ;;
+    check) echo 8192 ;;
   esac
 }
 

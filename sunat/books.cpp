@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -40,8 +41,9 @@ struct Line {
     std::string cuo, correlative;
 };
 
-// Reads the lines of one month code through the order by month.
-void readMonth(app::Context& ctx, int month, char currency, std::vector<Line>& out) {
+// Reads the lines of one month code through the order by month; with `namesOnly` only what
+// names a line (month, origin, voucher, account, register mark, document).
+void readMonth(app::Context& ctx, int month, char currency, std::deque<Line>& out, bool namesOnly) {
     reports::Run run(ctx, reports::Choice{});
     run.monthNumber = month;
     reports::VoucherLines lines(run);
@@ -70,15 +72,19 @@ void readMonth(app::Context& ctx, int month, char currency, std::vector<Line>& o
         l.recno = recno;
         l.t = text(&t, rec);
         l.vou = static_cast<long>(codec::readNum(vou, rec).toInt());
-        l.fecha = codec::readDate(fecha, rec);
         l.cuenta = text(&cuenta, rec);
+        l.doc = text(doc, rec);
+        l.numero = text(numero, rec);
+        l.tl = text(tl, rec);
+        if (namesOnly) {
+            out.push_back(std::move(l));
+            return;
+        }
+        l.fecha = codec::readDate(fecha, rec);
         l.glosa = text(&glosa, rec);
         l.moneda = text(&moneda, rec);
         l.mpago = text(mpago, rec);
         l.rut = text(rut, rec);
-        l.doc = text(doc, rec);
-        l.numero = text(numero, rec);
-        l.tl = text(tl, rec);
         l.fechad = date(fechad, rec);
         l.fechav = date(fechav, rec);
         const Decimal d = codec::readNum(debe, rec), h = codec::readNum(haber, rec);
@@ -92,6 +98,18 @@ void readMonth(app::Context& ctx, int month, char currency, std::vector<Line>& o
         }
         out.push_back(std::move(l));
     });
+}
+
+// A voucher number in at least four digits ("%04ld").
+std::string fourDigits(long v) {
+    if (v < 0 || v > 9999) {
+        char b[24];
+        std::snprintf(b, sizeof b, "%04ld", v);
+        return b;
+    }
+    const char d[4] = {static_cast<char>('0' + v / 1000), static_cast<char>('0' + v / 100 % 10),
+                       static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+    return std::string(d, 4);
 }
 
 // The records of a master table by its key field (first record of a key wins).
@@ -153,11 +171,14 @@ std::pair<std::string, std::string> identity(const Master& pc, const std::string
 
 class Books {
 public:
-    Books(app::Context& ctx, const BookSettings& s) : s_(s) {
+    // With `namesOnly` the lines are read only as far as named() needs them, for named() alone.
+    Books(app::Context& ctx, const BookSettings& s, bool namesOnly = false) : s_(s) {
         const int first = s.month == 1 ? 0 : s.month, last = s.month == 12 ? 13 : s.month;
-        for (int m = first; m <= last; ++m) readMonth(ctx, m, s.currency, lines_);
-        plan_ = readMaster(ctx, "plan", {"CUENTA", "NOMBRE", "BANCOEF", "BCTACTE"}, &chart_);
-        pc_ = readMaster(ctx, "pc", {"RUT", "TDOC", "CODIGO", "RS"});
+        for (int m = first; m <= last; ++m) readMonth(ctx, m, s.currency, lines_, namesOnly);
+        if (!namesOnly) {
+            plan_ = readMaster(ctx, "plan", {"CUENTA", "NOMBRE", "BANCOEF", "BCTACTE"}, &chart_);
+            pc_ = readMaster(ctx, "pc", {"RUT", "TDOC", "CODIGO", "RS"});
+        }
         period_ = std::to_string(s.year) + twoDigits(s.month) + "00";
         lastDay_ = Date::fromYmd(s.month == 12 ? s.year + 1 : s.year, s.month == 12 ? 1 : s.month + 1, 1)->addDays(-1);
         name();
@@ -231,11 +252,12 @@ public:
         return out;
     }
 
-    std::vector<NamedLine> named() const {
+    std::vector<NamedLine> named(const LineFilter& keep) const {
         std::vector<NamedLine> out;
         for (const Line* l : journalOrder_)
-            out.push_back(
-                NamedLine{l->month, l->t, l->cuenta, l->tl, l->doc, l->numero, l->vou, l->cuo, l->correlative});
+            if (!keep || keep(l->month, l->tl, l->cuenta))
+                out.push_back(
+                    NamedLine{l->month, l->t, l->cuenta, l->tl, l->doc, l->numero, l->vou, l->cuo, l->correlative});
         return out;
     }
 
@@ -303,7 +325,7 @@ private:
     }
 
     const BookSettings& s_;
-    std::vector<Line> lines_;
+    std::deque<Line> lines_;  // a deque: the journal order points into it as it grows
     std::vector<const Line*> journalOrder_;
     Master plan_, pc_;
     std::vector<std::string> chart_;
@@ -327,7 +349,9 @@ std::vector<std::pair<std::string, std::vector<std::string>>> bookRecords(app::C
     return out;
 }
 
-std::vector<NamedLine> namedLines(app::Context& ctx, const BookSettings& s) { return Books(ctx, s).named(); }
+std::vector<NamedLine> namedLines(app::Context& ctx, const BookSettings& s, const LineFilter& keep) {
+    return Books(ctx, s, true).named(keep);
+}
 
 std::string writeWhole(const std::string& path, const std::string& bytes) {
     // a name of this writer's own: two stations (or two runs of one) never share it

@@ -17,6 +17,7 @@
 //   and period with the other content indicator is replaced.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -57,8 +58,10 @@ struct NamedLine {
 };
 
 // Every voucher line the month's books read (January with the opening month, December with
-// the closing month), in journal order, named by its CUO and correlative.
-std::vector<NamedLine> namedLines(app::Context& ctx, const BookSettings& s);
+// the closing month), in journal order, named by its CUO and correlative; with `keep`, only the
+// lines it keeps (by month code, register mark TL and account; the names are those of the whole).
+using LineFilter = std::function<bool(int month, const std::string& tl, const std::string& cuenta)>;
+std::vector<NamedLine> namedLines(app::Context& ctx, const BookSettings& s, const LineFilter& keep = nullptr);
 
 // The records of every book of the month, as lines (CR LF included), by book code, in the
 // order the books are written. No files written.

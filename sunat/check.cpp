@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "sunat/check_inventory.h"
 #include "sunat/exports.h"
@@ -45,6 +46,9 @@ struct BookFile {
 
     FileView view() const { return FileView{name, frame ? &*frame : nullptr, layout, &rows, readable, reference}; }
 };
+
+// A line of a book as compared with the journal: CUO, correlative, account, debit, credit.
+using Entry = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view, std::string_view>;
 
 class Checker {
 public:
@@ -91,7 +95,7 @@ public:
             add(b, 0, 0, "lectura", "el archivo no se pudo leer");
             return;
         }
-        b.bytes.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        b.bytes = readStream(in);
         const std::string& bytes = b.bytes;
         if (in.bad()) {
             add(b, 0, 0, "lectura", "el archivo no se pudo leer");
@@ -115,7 +119,7 @@ public:
     // The rules across the files of one RUC and period.
     void together(std::vector<BookFile>& files) {
         std::map<std::string, std::vector<BookFile*>> periods;     // ruc + year + month
-        std::map<std::string, std::set<std::string_view>> charts;  // ruc + year: accounts of 5.3/5.4
+        std::map<std::string, std::unordered_set<std::string_view>> charts;  // ruc + year: accounts of 5.3/5.4
         for (BookFile& b : files) {
             if (!b.frame) continue;
             char key[32];
@@ -126,7 +130,8 @@ public:
                     if (r.fields.size() == b.layout->fields.size())
                         charts[b.frame->ruc + std::to_string(b.frame->year)].insert(r.fields[1]);
         }
-        for (auto& [key, set] : periods) {
+        for (auto& period : periods) {
+            std::vector<BookFile*>& set = period.second;  // a name of its own: lambdas capture it
             auto find = [&](const char* book) -> BookFile* {
                 for (BookFile* b : set)
                     if (b->frame->book == book) return b;
@@ -188,10 +193,20 @@ public:
                                 " no está en el plan de cuentas del año");
             }
             if (!journal || !journal->layout) continue;
-            // the journal's lines by CUO and correlative
-            std::map<std::pair<std::string_view, std::string_view>, std::vector<const Row*>> byKey;
+            // the journal's lines by CUO and correlative (the first of a key in file order)
+            using Key = std::pair<std::string_view, std::string_view>;
+            std::vector<std::pair<Key, const Row*>> byKey;
+            byKey.reserve(journal->rows.size());
             for (const Row& r : journal->rows)
-                if (r.fields.size() == journal->layout->fields.size()) byKey[{r.fields[1], r.fields[2]}].push_back(&r);
+                if (r.fields.size() == journal->layout->fields.size())
+                    byKey.push_back({{r.fields[1], r.fields[2]}, &r});
+            std::stable_sort(byKey.begin(), byKey.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            auto lineOf = [&](const Key& k) -> const Row* {
+                auto it = std::lower_bound(byKey.begin(), byKey.end(), k,
+                                           [](const auto& e, const Key& key) { return e.first < key; });
+                return it != byKey.end() && it->first == k ? it->second : nullptr;
+            };
             auto entryOf = [&](const Row& r, const Layout& l) {
                 return std::make_tuple(l.account ? r.fields[l.account - 1] : std::string_view(), r.fields[l.debit - 1],
                                        r.fields[l.credit - 1]);
@@ -199,14 +214,13 @@ public:
             for (const char* book : {"010100", "010200", "060100"}) {
                 BookFile* b = find(book);
                 if (!b || !b->layout) continue;
-                std::multiset<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,
-                                         std::string_view>>
-                    journalLines, bookLines;
-                std::set<std::string_view> accounts;
+                // both sides as sorted lists (what a multiset of them would hold, in its order)
+                std::vector<Entry> journalLines, bookLines;
+                std::unordered_set<std::string_view> accounts;
                 for (const Row& r : b->rows) {
                     if (r.fields.size() != b->layout->fields.size()) continue;
-                    auto it = byKey.find({r.fields[1], r.fields[2]});
-                    if (it == byKey.end()) {
+                    const Row* first = lineOf({r.fields[1], r.fields[2]});
+                    if (!first) {
                         add(*b, r.line, 2, "cuo-en-diario",
                             "el CUO " + std::string(r.fields[1]) + " con el correlativo " + std::string(r.fields[2]) +
                                 " no está en el " + journal->frame->book);
@@ -215,10 +229,10 @@ public:
                     if (b->layout->account) {
                         auto [acc, d, h] = entryOf(r, *b->layout);
                         accounts.insert(acc);
-                        bookLines.insert({r.fields[1], r.fields[2], acc, d, h});
+                        bookLines.push_back({r.fields[1], r.fields[2], acc, d, h});
                     } else {
                         // the bank book has no account: its amounts are those of the line
-                        const Row& j = *it->second.front();
+                        const Row& j = *first;
                         auto [acc, d, h] = entryOf(j, *journal->layout);
                         if (d != r.fields[b->layout->debit - 1] || h != r.fields[b->layout->credit - 1])
                             add(*b, r.line, b->layout->debit, "importe-diario",
@@ -231,12 +245,12 @@ public:
                 for (const Row& r : journal->rows) {
                     if (r.fields.size() != journal->layout->fields.size()) continue;
                     auto [acc, d, h] = entryOf(r, *journal->layout);
-                    if (ledger || accounts.count(acc)) journalLines.insert({r.fields[1], r.fields[2], acc, d, h});
+                    if (ledger || accounts.count(acc)) journalLines.push_back({r.fields[1], r.fields[2], acc, d, h});
                 }
+                std::sort(journalLines.begin(), journalLines.end());
+                std::sort(bookLines.begin(), bookLines.end());
                 if (journalLines != bookLines) {
-                    std::vector<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,
-                                           std::string_view>>
-                        onlyJournal, onlyBook;
+                    std::vector<Entry> onlyJournal, onlyBook;
                     std::set_difference(journalLines.begin(), journalLines.end(), bookLines.begin(), bookLines.end(),
                                         std::back_inserter(onlyJournal));
                     std::set_difference(bookLines.begin(), bookLines.end(), journalLines.begin(), journalLines.end(),
@@ -274,19 +288,26 @@ private:
                 std::string_view(bytes).substr(at, end == std::string::npos ? std::string::npos : end - at);
             at = end == std::string::npos ? bytes.size() : end + 2;
             if (end == std::string::npos) add(b, number, 0, "fin-de-linea", "la última línea no termina en CR LF");
-            if (line.find_first_of("\r\n") != std::string::npos) {
+            // one pass: the fields up to each "|", and any line break inside the line
+            Row row{number, {}};
+            row.fields.reserve(l.fields.size());
+            bool lineBreak = false;
+            for (std::size_t p = 0, from = 0; p < line.size(); ++p) {
+                const char c = line[p];
+                if (c == '|') {
+                    row.fields.push_back(line.substr(from, p - from));
+                    from = p + 1;
+                } else if (c == '\r' || c == '\n') {
+                    lineBreak = true;
+                }
+            }
+            if (lineBreak) {
                 add(b, number, 0, "fin-de-linea", "hay un salto de línea dentro de un campo");
                 continue;
             }
             if (line.empty() || line.back() != '|') {
                 add(b, number, 0, "campos", "la línea no termina en \"|\" (o tiene algo después del último \"|\")");
                 continue;
-            }
-            Row row{number, {}};
-            std::size_t from = 0;
-            for (std::size_t p = line.find('|'); p != std::string::npos; p = line.find('|', from)) {
-                row.fields.push_back(line.substr(from, p - from));
-                from = p + 1;
             }
             if (row.fields.size() != l.fields.size()) {
                 add(b, number, 0, "campos",
@@ -593,26 +614,31 @@ private:
         if (!l.debit || !l.cuo) return;
         const bool journal = l.book == "050100" || l.book == "050200";
         if (!journal && l.book != "060100" && l.book != "010100") return;
-        std::map<std::string_view, std::pair<Decimal, Decimal>> perCuo;
-        std::map<std::string_view, long> firstLine;
+        struct Entry {
+            Decimal first, second;  // debit, credit
+            long line = 0;          // its first line
+        };
+        std::map<std::string_view, Entry> perCuo;
         Decimal d, h;
         for (const Row& r : b.rows) {
             const std::string_view dv = r.fields[l.debit - 1], hv = r.fields[l.credit - 1];
             if (!amountFormat(dv) || !amountFormat(hv)) continue;
-            auto& s = perCuo[r.fields[l.cuo - 1]];
-            s.first += Decimal::of(dv);
-            s.second += Decimal::of(hv);
-            firstLine.emplace(r.fields[l.cuo - 1], r.line);
+            const Decimal debit = Decimal::of(dv), credit = Decimal::of(hv);
+            auto [at, added] = perCuo.try_emplace(r.fields[l.cuo - 1]);
+            Entry& s = at->second;
+            if (added) s.line = r.line;
+            s.first += debit;
+            s.second += credit;
             if (r.fields[l.state - 1] == "1") {
-                d += Decimal::of(dv);
-                h += Decimal::of(hv);
+                d += debit;
+                h += credit;
             }
         }
         if (l.book == "010100") {
             if (!options_.remarks) return;
             for (auto& [cuo, s] : perCuo)
                 if (s.first != s.second)
-                    add(b, firstLine[cuo], l.debit, "cuadre",
+                    add(b, s.line, l.debit, "cuadre",
                         "el asiento " + std::string(cuo) +
                             " no cuadra en la cuenta de efectivo (el anexo lo pide; no se rechaza)",
                         false);
@@ -621,7 +647,7 @@ private:
         if (journal)
             for (auto& [cuo, s] : perCuo)
                 if (s.first != s.second)
-                    add(b, firstLine[cuo], l.debit, "cuadre",
+                    add(b, s.line, l.debit, "cuadre",
                         "el asiento " + std::string(cuo) + " no cuadra: debe " + s.first.toFixed(2) + ", haber " +
                             s.second.toFixed(2));
         if (d != h)

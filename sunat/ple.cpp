@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "masters/counterparties.h"
+#include "masters/ruc.h"
 #include "sunat/values.h"
 
 namespace sunat {
@@ -787,7 +787,12 @@ std::string amountText(const store::Decimal& value) { return value.rounded(2).to
 
 std::string rateText(const store::Decimal& value) { return value.rounded(3).toFixed(3); }
 
-std::string dateText(const store::Date& value) { return value.isEmpty() ? std::string() : value.toText(); }
+std::string dateText(const store::Date& value) {
+    if (value.isEmpty()) return {};
+    char d[8];  // yyyymmdd, written as dd/mm/yyyy
+    value.dtosInto(d);
+    return {d[6], d[7], '/', d[4], d[5], '/', d[0], d[1], d[2], d[3]};
+}
 
 // ---- the record writer
 

@@ -13,6 +13,7 @@
 
 #include "platform/archive.h"
 #include "sunat/registers.h"
+#include "sunat/values.h"
 
 namespace sunat {
 
@@ -26,8 +27,8 @@ Proposal readProposal(const std::string& path) {
     if (size > kProposalMaxBytes)
         throw ProposalError("el archivo tiene más de " + std::to_string(kProposalMaxBytes >> 20) + " MB");
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.eof() && in.fail()) throw ProposalError("no se pudo leer el archivo " + path);
+    std::string bytes = readStream(in);
+    if (in.bad()) throw ProposalError("no se pudo leer el archivo " + path);
     if (bytes.rfind("PK\x03\x04", 0) != 0) return parseProposal(bytes);
 
     auto entries = platform::listZip(path);
@@ -68,7 +69,7 @@ Proposal readProposal(const std::string& path) {
     if (fs::file_size(file, ec) > kProposalMaxBytes || ec)
         throw ProposalError("el archivo del ZIP no se pudo leer o es demasiado grande");
     std::ifstream inner(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(inner)), std::istreambuf_iterator<char>());
+    const std::string text = readStream(inner);
     return parseProposal(text);
 }
 
@@ -100,19 +101,41 @@ std::vector<ProposalDoc> bookDocs(const std::vector<RegisterRow>& rows, bool pur
 }
 
 std::vector<Difference> compareProposal(const Proposal& p, const std::vector<ProposalDoc>& books) {
-    using Key = std::tuple<std::string, std::string, std::string, std::string>;
-    auto key = [](const ProposalDoc& d) { return Key{d.party, d.type, d.series, d.number}; };
-    std::map<Key, std::vector<const ProposalDoc*>> fromProposal, fromBooks;
-    for (const ProposalDoc& d : p.docs) fromProposal[key(d)].push_back(&d);
-    for (const ProposalDoc& d : books) fromBooks[key(d)].push_back(&d);
+    // both sides as lists sorted by key (a key's documents in their order), each key's group
+    // found in the other list by a binary search
+    auto less = [](const ProposalDoc* a, const ProposalDoc* b) {
+        return std::tie(a->party, a->type, a->series, a->number) < std::tie(b->party, b->type, b->series, b->number);
+    };
+    auto sorted = [&](const std::vector<ProposalDoc>& docs) {
+        std::vector<const ProposalDoc*> v;
+        v.reserve(docs.size());
+        for (const ProposalDoc& d : docs) v.push_back(&d);
+        std::stable_sort(v.begin(), v.end(), less);
+        return v;
+    };
+    const std::vector<const ProposalDoc*> fromProposal = sorted(p.docs), fromBooks = sorted(books);
+    using Range =
+        std::pair<std::vector<const ProposalDoc*>::const_iterator, std::vector<const ProposalDoc*>::const_iterator>;
+    // calls f(group, the other list's group of the same key) for each key of `side`, in key order
+    auto eachKey = [&](const std::vector<const ProposalDoc*>& side, const std::vector<const ProposalDoc*>& other,
+                       auto f) {
+        for (auto at = side.begin(); at != side.end();) {
+            const Range group = std::equal_range(at, side.end(), *at, less);
+            f(group, std::equal_range(other.begin(), other.end(), *at, less));
+            at = group.second;
+        }
+    };
     std::vector<Difference> only, missing, differs;
-    for (auto& [k, docs] : fromProposal) {
-        auto it = fromBooks.find(k);
-        const std::size_t paired = it == fromBooks.end() ? 0 : std::min(docs.size(), it->second.size());
-        for (std::size_t i = paired; i < docs.size(); ++i)
-            only.push_back({Difference::Group::OnlyProposal, *docs[i], "", "", "", docs[i]->total, Decimal(0)});
+    eachKey(fromProposal, fromBooks, [&](const Range& docs, const Range& them) {
+        const std::size_t count = static_cast<std::size_t>(docs.second - docs.first);
+        const std::size_t paired = std::min(count, static_cast<std::size_t>(them.second - them.first));
+        for (std::size_t i = paired; i < count; ++i) {
+            const ProposalDoc& d = *docs.first[static_cast<std::ptrdiff_t>(i)];
+            only.push_back({Difference::Group::OnlyProposal, d, "", "", "", d.total, Decimal(0)});
+        }
         for (std::size_t i = 0; i < paired; ++i) {
-            const ProposalDoc &a = *docs[i], &b = *it->second[i];
+            const ProposalDoc &a = *docs.first[static_cast<std::ptrdiff_t>(i)],
+                              &b = *them.first[static_cast<std::ptrdiff_t>(i)];
             // a converted document may differ by the cent of its rounding
             const Decimal tolerance = a.currency != "PEN" ? Decimal::of("0.01") : Decimal(0);
             auto amount = [&](const char* what, const Decimal& x, const Decimal& y) {
@@ -129,13 +152,15 @@ std::vector<Difference> compareProposal(const Proposal& p, const std::vector<Pro
             if (a.currency != b.currency)
                 differs.push_back({Difference::Group::Differs, a, "Moneda", a.currency, b.currency, a.total, b.total});
         }
-    }
-    for (auto& [k, docs] : fromBooks) {
-        auto it = fromProposal.find(k);
-        const std::size_t paired = it == fromProposal.end() ? 0 : std::min(docs.size(), it->second.size());
-        for (std::size_t i = paired; i < docs.size(); ++i)
-            missing.push_back({Difference::Group::OnlyBooks, *docs[i], "", "", "", Decimal(0), docs[i]->total});
-    }
+    });
+    eachKey(fromBooks, fromProposal, [&](const Range& docs, const Range& them) {
+        const std::size_t count = static_cast<std::size_t>(docs.second - docs.first);
+        const std::size_t paired = std::min(count, static_cast<std::size_t>(them.second - them.first));
+        for (std::size_t i = paired; i < count; ++i) {
+            const ProposalDoc& d = *docs.first[static_cast<std::ptrdiff_t>(i)];
+            missing.push_back({Difference::Group::OnlyBooks, d, "", "", "", Decimal(0), d.total});
+        }
+    });
     std::vector<Difference> all = std::move(only);
     all.insert(all.end(), missing.begin(), missing.end());
     all.insert(all.end(), differs.begin(), differs.end());

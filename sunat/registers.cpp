@@ -58,12 +58,14 @@ public:
         period_ = std::to_string(s.year) + twoDigits(s.month);
         first_ = *Date::fromYmd(s.year, s.month, 1);
         // the names of the register lines: origin, voucher, type and number of the tax line
-        for (NamedLine& l : namedLines(ctx, s)) {
-            if (l.month != s.month || (l.tl != "C" && l.tl != "V")) continue;
+        const std::string purchasesCode = trimmed(ctx.VALIVAC), salesCode = trimmed(ctx.VALIVAV);
+        auto taxLine = [&](int month, const std::string& tl, const std::string& cuenta) {
+            if (month != s.month || (tl != "C" && tl != "V")) return false;
+            const std::string& code = tl == "C" ? purchasesCode : salesCode;
+            return !code.empty() && cuenta.rfind(code, 0) == 0;
+        };
+        for (NamedLine& l : namedLines(ctx, s, taxLine)) {
             const bool purchases = l.tl == "C";
-            const std::string& account = purchases ? ctx.VALIVAC : ctx.VALIVAV;
-            const std::string code = trimmed(account);
-            if (code.empty() || l.cuenta.rfind(code, 0) != 0) continue;
             const auto [serie, numero] = reports::splitNumber(l.numero);
             names_[key(purchases, l.t, l.vou, l.doc, trimmed(serie), trimmed(numero))].push_back(
                 {l.cuo, l.correlative});
@@ -260,39 +262,57 @@ std::vector<RegisterRow> registerRows(app::Context& ctx, bool purchases) {
     store::Store reader;
     store::WorkArea* t = reader.use(run.workPath(d.workTable), "registro", true, true, true);
     if (!t) throw reports::ReportError(reports::ReportError::Kind::Busy, reader.netErrMessage());
+    // the fields found once, read by their handles
+    auto f = [t](const char* name) { return t->field(name); };
+    const store::Field fT = f("T"), fVou = f("VOU"), fDoc = f("DOC"), fSerie = f("SERIE"), fNumero = f("NUMERO"),
+                       fTdoc = f("TDOC"), fRut = f("RUT"), fRs = f("RS"), fMoneda = f("MONEDA"), fRtdoc = f("RTDOC"),
+                       fRserie = f("RSERIE"), fRnumero = f("RNUMERO"), fSnumero = f("SNUMERO"), fFechad = f("FECHAD"),
+                       fFechav = f("FECHAV"), fRfecha = f("RFECHA"), fSfecha = f("SFECHA"), fTc = f("TC"),
+                       fIva1 = f("IVA1"), fTotal = f("TOTAL");
+    std::vector<store::Field> fNeto;
+    for (int i = 0; i < 9; ++i) fNeto.push_back(f(("NETO" + std::to_string(i + 1)).c_str()));
     for (t->goTop(); !t->eof(); t->skip()) {
         RegisterRow r;
-        r.t = trimmed(t->text("T"));
-        r.vou = static_cast<long>(t->num("VOU").toInt());
-        r.doc = trimmed(t->text("DOC"));
-        r.serie = trimmed(t->text("SERIE"));
-        r.numero = trimmed(t->text("NUMERO"));
-        r.tdoc = trimmed(t->text("TDOC"));
-        r.rut = trimmed(t->text("RUT"));
-        r.rs = trimmed(t->text("RS"));
-        r.moneda = trimmed(t->text("MONEDA"));
-        r.rtdoc = trimmed(t->text("RTDOC"));
-        r.rserie = trimmed(t->text("RSERIE"));
-        r.rnumero = trimmed(t->text("RNUMERO"));
-        r.snumero = trimmed(t->text("SNUMERO"));
-        r.fechad = t->date("FECHAD");
-        r.fechav = t->date("FECHAV");
-        r.rfecha = t->date("RFECHA");
-        r.sfecha = t->date("SFECHA");
-        r.tc = t->num("TC");
-        for (int i = 0; i < 9; ++i) r.neto[i] = t->num("NETO" + std::to_string(i + 1));
-        r.iva1 = t->num("IVA1");
-        r.total = t->num("TOTAL");
+        r.t = trimmed(t->text(fT));
+        r.vou = static_cast<long>(t->num(fVou).toInt());
+        r.doc = trimmed(t->text(fDoc));
+        r.serie = trimmed(t->text(fSerie));
+        r.numero = trimmed(t->text(fNumero));
+        r.tdoc = trimmed(t->text(fTdoc));
+        r.rut = trimmed(t->text(fRut));
+        r.rs = trimmed(t->text(fRs));
+        r.moneda = trimmed(t->text(fMoneda));
+        r.rtdoc = trimmed(t->text(fRtdoc));
+        r.rserie = trimmed(t->text(fRserie));
+        r.rnumero = trimmed(t->text(fRnumero));
+        r.snumero = trimmed(t->text(fSnumero));
+        r.fechad = t->date(fFechad);
+        r.fechav = t->date(fFechav);
+        r.rfecha = t->date(fRfecha);
+        r.sfecha = t->date(fSfecha);
+        r.tc = t->num(fTc);
+        for (int i = 0; i < 9; ++i) r.neto[i] = t->num(fNeto[static_cast<std::size_t>(i)]);
+        r.iva1 = t->num(fIva1);
+        r.total = t->num(fTotal);
         rows.push_back(std::move(r));
     }
     reader.close("registro");
-    // the register's document order: type, (date,) series, number
-    std::stable_sort(rows.begin(), rows.end(), [purchases](const RegisterRow& a, const RegisterRow& b) {
-        const std::string da = purchases ? a.fechad.dtos() : std::string(),
-                          db = purchases ? b.fechad.dtos() : std::string();
-        return std::tie(a.doc, da, a.serie, a.numero) < std::tie(b.doc, db, b.serie, b.numero);
+    // the register's document order: type, (date,) series, number; sorted as positions, the rows
+    // moved once
+    std::vector<std::size_t> order(rows.size());
+    std::vector<std::string> dates(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        if (purchases) dates[i] = rows[i].fechad.dtos();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        const RegisterRow &a = rows[x], &b = rows[y];
+        return std::tie(a.doc, dates[x], a.serie, a.numero) < std::tie(b.doc, dates[y], b.serie, b.numero);
     });
-    return rows;
+    std::vector<RegisterRow> sorted;
+    sorted.reserve(rows.size());
+    for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+    return sorted;
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> registerRecords(app::Context& ctx, const BookSettings& s,

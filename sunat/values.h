@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,9 +58,19 @@ inline std::string trimmed(std::string_view s) {
 
 // A month or a day in two digits.
 inline std::string twoDigits(int v) {
+    v %= 100;
+    if (v >= 0) return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
     char b[8];
-    std::snprintf(b, sizeof b, "%02d", v % 100);
+    std::snprintf(b, sizeof b, "%02d", v);
     return b;
+}
+
+// The rest of a stream, a block at a time (a file's bytes as they are).
+inline std::string readStream(std::istream& in) {
+    std::string bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0) bytes.append(block, static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 }  // namespace sunat
