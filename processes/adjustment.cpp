@@ -1,6 +1,7 @@
 #include "processes/adjustment.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -606,6 +607,7 @@ RunResult runAdjustment(app::Context& ctx, const Settings& s) {
             }
         };
         try {
+            const auto started = std::chrono::steady_clock::now();
             platform::Result<int> number = vouchers::reserveNumber(ctx, s.origin);
             if (!number) {
                 result.failure = number.message();
@@ -620,6 +622,13 @@ RunResult runAdjustment(app::Context& ctx, const Settings& s) {
                 rows = table.read();
             }
             done->rows = static_cast<int>(rows.size());
+            const auto computed = std::chrono::steady_clock::now();
+            done->rowsSeconds = std::chrono::duration<double>(computed - started).count();
+            struct Timed {
+                PhaseDone* done;
+                std::chrono::steady_clock::time_point from;
+                ~Timed() { done->linesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count(); }
+            } timed{done, computed};
             for (const Row& r : rows) {
                 platform::Result<std::uint32_t> added = vouchers::addLine(ctx, lineFields(s, done->number, r));
                 if (!added) {

@@ -46,6 +46,7 @@ benches=(
     "registers|purchases register"
     "pending|pending documents analysis"
     "adjustment|foreign-currency adjustment"
+    "destinations|destination entries and nature-versus-function analysis"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""
