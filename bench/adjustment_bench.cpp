@@ -54,9 +54,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string g_dir;
-const int kMonth = 6;                         // kScanMonth
-const std::string kMonthCode = "06";          //
-constexpr double kTargetMs = 3000;            // the whole process
+const int kMonth = 6;                           // kScanMonth
+const std::string kMonthCode = "06";            //
+constexpr double kTargetMs = 3000;              // the whole process
 constexpr double kDocumentsPerMillion = 20000;  // open dollar documents of the month
 
 fs::path startFolder() { return fs::path(g_dir) / "adjustment"; }
@@ -311,13 +311,14 @@ int main(int argc, char** argv) {
         },
         true);
     static const char* const kPhaseText[processes::kPhases] = {
-        "phase 1 \"DCP\" (the open dollar documents)", "phase 2 \"Diferencia de cambio\" (documents cancelled in the month)",
+        "phase 1 \"DCP\" (the open dollar documents)",
+        "phase 2 \"Diferencia de cambio\" (documents cancelled in the month)",
         "phase 3 \"DCS\" (accounts kept in dollars)", "phase 4 \"Ajuste por Conversión a M/E\" (dollar equivalents)"};
     for (int p = 0; p < processes::kPhases; ++p)
         for (bool lines : {false, true}) {
-            const std::string label = std::string("— of which ") + kPhaseText[p] +
-                                      (lines ? ": its lines written and posted"
-                                             : ": its rows (the company read, the work table `tmpme`)");
+            const std::string label =
+                std::string("— of which ") + kPhaseText[p] +
+                (lines ? ": its lines written and posted" : ": its rows (the company read, the work table `tmpme`)");
             add(
                 "adjustment/month_06/phase" + std::to_string(p + 1) + (lines ? "/lines" : "/rows"),
                 [p, lines, label](benchmark::State& st) {

@@ -6,7 +6,8 @@
 // every account the lines use, the file maintenance builds the accumulators); then, once per
 // data folder (the file "destinations" says so), its own chart is given its destinations:
 // the destination accounts of the template chart are cleared and 200 expense accounts of
-// class 6 (movement accounts, those the lines use first, classes 60, 61 and 69 last) get a
+// class 6 (movement accounts, those the lines use first, classes 60, 61 and 69 last; accounts
+// of class 65 without movement added to the chart when it has fewer) get a
 // destination debit account of classes 90 to 97 and a destination credit account of class
 // 79, both movement accounts, in turn. Its lines go, as they stand, into
 // destinations.sqlite beside it, with the same destinations.
@@ -58,8 +59,8 @@ namespace {
 
 std::string g_dir;
 app::Context* g_ctx = nullptr;
-const int kMonth = 6;   // kScanMonth
-const int kYear = 13;   // the accumulated analysis of the whole year
+const int kMonth = 6;  // kScanMonth
+const int kYear = 13;  // the accumulated analysis of the whole year
 constexpr std::size_t kAccounts = 200;
 constexpr double kTransferTargetMs = 1000;
 constexpr double kAnalysisTargetMs = 500;
@@ -74,8 +75,7 @@ bool excludedByTheAnalysis(const std::string& code) {
     return c == "60" || c == "61" || c == "69";
 }
 
-// Gives 200 class-6 accounts their destinations (see above). Returns how many accounts the
-// lines of month 06 move among them.
+// Gives 200 class-6 accounts their destinations (see above).
 void setDestinations(const fs::path& start) {
     app::Context ctx;
     openShared(ctx, start);
@@ -87,12 +87,14 @@ void setDestinations(const fs::path& start) {
     });
     std::vector<std::string> expenses, functions, credits;
     std::vector<std::uint32_t> withDestinations;
+    int added = 0;
     ctx.store.in("plan", [&](store::WorkArea& plan) {
         plan.setOrder(1);
         for (plan.goTop(); !plan.eof(); plan.skip()) {
             if (plan.deleted()) continue;
             const std::string code(plan.text("CUENTA"));
-            if (!app::blank(plan.text("TDEBE")) || !app::blank(plan.text("THABER"))) withDestinations.push_back(plan.recno());
+            if (!app::blank(plan.text("TDEBE")) || !app::blank(plan.text("THABER")))
+                withDestinations.push_back(plan.recno());
             if (app::rtrim(plan.text("BD")) != "3") continue;
             if (code[0] == '6') expenses.push_back(code);
             else if (code[0] == '9' && code[1] >= '0' && code[1] <= '7') functions.push_back(code);
@@ -104,8 +106,19 @@ void setDestinations(const fs::path& start) {
             return std::make_pair(excludedByTheAnalysis(a), !used.count(a)) <
                    std::make_pair(excludedByTheAnalysis(b), !used.count(b));
         });
-        if (expenses.size() < kAccounts)
-            throw std::runtime_error("the chart has only " + std::to_string(expenses.size()) + " class-6 movement accounts");
+        // Too few: expense accounts of class 65 without movement are added.
+        for (int n = 1; expenses.size() < kAccounts && n < 100; ++n) {
+            const std::string code = app::padded("6599" + std::string(n < 10 ? "0" : "") + std::to_string(n), 10);
+            if (plan.seek(store::Value(code), false)) continue;
+            if (!store::ADD_REC(ctx.store, 0)) throw std::runtime_error("chart held");
+            plan.put("CUENTA", store::Value(code));
+            plan.put("NOMBRE", store::Value("GASTO ADICIONAL " + app::rtrim(code)));
+            plan.put("BD", store::Value("3"));
+            plan.put("RNF", store::Value("N"));
+            plan.unlock();
+            expenses.push_back(code);
+            ++added;
+        }
         expenses.resize(kAccounts);
         for (std::uint32_t r : withDestinations) {
             plan.go(r);
@@ -125,9 +138,10 @@ void setDestinations(const fs::path& start) {
     ctx.store.commitAll();
     std::size_t moved = 0;
     for (const std::string& e : expenses) moved += used.count(e);
-    std::printf("destinations on %zu class-6 accounts (%zu of them used by the lines), to %zu function accounts and "
-                "%zu of class 79\n",
-                expenses.size(), moved, functions.size(), credits.size());
+    std::printf(
+        "destinations on %zu class-6 accounts (%zu of them used by the lines, %d added to the chart), to %zu "
+        "function accounts and %zu of class 79\n",
+        expenses.size(), moved, added, functions.size(), credits.size());
     ctx.store.closeAll();
 }
 
@@ -209,8 +223,8 @@ void destinations(benchmark::State& st) {
         st.SetIterationTime(t1 - t0);
         st.counters["cpu_ms"] = (c1 - c0) * 1e3;
         st.counters["rows"] = r.written;
-        if (auto gone = processes::removeEarlierDestinations(ctx, settings,
-                                                             processes::earlierDestinations(ctx, settings));
+        if (auto gone =
+                processes::removeEarlierDestinations(ctx, settings, processes::earlierDestinations(ctx, settings));
             !gone) {
             st.SkipWithError(gone.message().c_str());
             break;
@@ -259,8 +273,8 @@ std::string divRound(const std::string& num, const std::string& den) {
 // each line converted as posting converts it (localOf, dollarOf).
 std::string transferSql() {
     const std::string net = std::string("(") + kCents + ")", rate = std::string("(") + kRate + ")";
-    return "SELECT v.cuenta, sum(CASE WHEN v.moneda = 'D' THEN " + divRound(net + " * " + rate, "100000") +
-           " ELSE " + net + " END), sum(CASE WHEN v.moneda = 'D' THEN " + net + " WHEN " + rate + " = 0 THEN 0 ELSE " +
+    return "SELECT v.cuenta, sum(CASE WHEN v.moneda = 'D' THEN " + divRound(net + " * " + rate, "100000") + " ELSE " +
+           net + " END), sum(CASE WHEN v.moneda = 'D' THEN " + net + " WHEN " + rate + " = 0 THEN 0 ELSE " +
            divRound(net + " * 100000", rate) +
            " END) FROM vou v JOIN dest d ON d.cuenta = v.cuenta WHERE v.mesv = ? GROUP BY v.cuenta";
 }
@@ -300,7 +314,9 @@ Sums runSql(SqliteDb& db, const std::string& sql, const std::string& month, bool
 std::string cents(std::int64_t c) { return Decimal::fromUnits(c, 2).toFixed(2); }
 
 // A sum of units of 10^-7 to the cent, half away from zero.
-std::int64_t toCents(std::int64_t units) { return units >= 0 ? (units + 50000) / 100000 : -((-units + 50000) / 100000); }
+std::int64_t toCents(std::int64_t units) {
+    return units >= 0 ? (units + 50000) / 100000 : -((-units + 50000) / 100000);
+}
 
 // The list of the last P_TRA run against SQLite's sums: the differences, empty when none.
 std::string compareTransfer(const Sums& q) {

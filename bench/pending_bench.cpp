@@ -76,13 +76,14 @@ void prepareSqlite() {
     const double t0 = nowSeconds();
     const std::uint64_t lines = linesToSqlite(startFolder(), sqlitePath());
     SqliteDb db(sqlitePath());
-    db.exec("CREATE INDEX vou_v6 ON vou (cuenta, rut, doc, numero) WHERE rut <> '';"
-            "CREATE TABLE docacc (cuenta TEXT PRIMARY KEY, nombre TEXT);"
-            "CREATE TABLE lpc (rut TEXT PRIMARY KEY, rs TEXT);"
-            "CREATE TABLE tmpadp (cuenta TEXT, nombre TEXT, rut TEXT, rs TEXT, doc TEXT, numero TEXT, t TEXT,"
-            " vou INTEGER, mesv TEXT, mesc TEXT, fecha TEXT, fechad TEXT, fechav TEXT, glosa TEXT, moneda TEXT,"
-            " tc NUMERIC, debe INTEGER, haber INTEGER, debed INTEGER, haberd INTEGER, saldo INTEGER,"
-            " saldod INTEGER, dif TEXT, dias INTEGER)");
+    db.exec(
+        "CREATE INDEX vou_v6 ON vou (cuenta, rut, doc, numero) WHERE rut <> '';"
+        "CREATE TABLE docacc (cuenta TEXT PRIMARY KEY, nombre TEXT);"
+        "CREATE TABLE lpc (rut TEXT PRIMARY KEY, rs TEXT);"
+        "CREATE TABLE tmpadp (cuenta TEXT, nombre TEXT, rut TEXT, rs TEXT, doc TEXT, numero TEXT, t TEXT,"
+        " vou INTEGER, mesv TEXT, mesc TEXT, fecha TEXT, fechad TEXT, fechav TEXT, glosa TEXT, moneda TEXT,"
+        " tc NUMERIC, debe INTEGER, haber INTEGER, debed INTEGER, haberd INTEGER, saldo INTEGER,"
+        " saldod INTEGER, dif TEXT, dias INTEGER)");
     store::Store s;
     const fs::path company = companyFolder(startFolder());
     db.exec("BEGIN");
@@ -274,7 +275,8 @@ int main(int argc, char** argv) {
         [documents](benchmark::State& st) {
             analysis(st, 13, reports::kPendingDue,
                      "Pending documents `C_CRD` \"Pendiente\", every account, at the year's end (month 13), into "
-                     "`tmpadp`, " + documents,
+                     "`tmpadp`, " +
+                         documents,
                      true);
         },
         true);
@@ -289,8 +291,7 @@ int main(int argc, char** argv) {
     add(
         "pending/historic/year/shared",
         [](benchmark::State& st) {
-            analysis(st, 13, reports::kPendingHistoric, "\"Histórico\", every account, every line of the year",
-                     false);
+            analysis(st, 13, reports::kPendingHistoric, "\"Histórico\", every account, every line of the year", false);
         },
         true);
     add(

@@ -1,8 +1,9 @@
 #include "reports/pending.h"
 
 #include <algorithm>
-#include <tuple>
-#include <unordered_map>
+#include <array>
+#include <cstring>
+#include <map>
 
 #include "app/company.h"
 #include "app/month.h"
@@ -29,13 +30,14 @@ const char* const kTotal = "@Z 9999,999,999.99";
 const char* const kDate = "99/99/99";
 constexpr std::size_t kAccountWidth = 10, kRutWidth = 11, kDocWidth = 2, kNumberWidth = 20;
 constexpr std::size_t kGroupWidth = kAccountWidth + kRutWidth;  // account + counterparty
+constexpr std::size_t kKeyWidth = kGroupWidth + kDocWidth + kNumberWidth;
 
 bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // The movement and other accounts of the chart analysed by documents (CTA "S"), by
 // code blank-padded to 10, with their names. The chart's order and record are kept.
-std::unordered_map<std::string, std::string> documentAccounts(app::Context& ctx) {
-    std::unordered_map<std::string, std::string> accounts;
+std::map<std::string, std::string, std::less<>> documentAccounts(app::Context& ctx) {
+    std::map<std::string, std::string, std::less<>> accounts;
     store::WorkArea* plan = ctx.store.find("plan");
     if (!plan) return accounts;
     const int keepOrder = plan->order();
@@ -79,7 +81,7 @@ void PendingAnalysis::CALADP(Run& run) {
     totals_.buying = !oneAccount || account[0] < '4';
     totals_.rate = totals_.buying ? buying : selling;
 
-    const std::unordered_map<std::string, std::string> accounts = documentAccounts(ctx);
+    const std::map<std::string, std::string, std::less<>> accounts = documentAccounts(ctx);
     const std::string month = run.month;
     const std::string from = s.from.dtos(), to = s.to.dtos();
     const int kind = s.kind;
@@ -111,26 +113,39 @@ void PendingAnalysis::CALADP(Run& run) {
                 return VoucherLines::text(oneAccount ? fFecha : fFechav, rec) <= std::string_view(to);
         }
     };
+    // A listed line: its group key (cuenta+rut+doc+numero, each blank-filled to its width)
+    // and its record.
     struct Entry {
-        std::string key;
+        std::array<char, kKeyWidth> key;
         std::uint32_t recno;
+        std::string_view part(std::size_t from, std::size_t n) const { return {key.data() + from, n}; }
+    };
+    auto fill = [](char* to, std::string_view text, std::size_t width) {
+        const std::size_t n = std::min(width, text.size());
+        std::memcpy(to, text.data(), n);
+        std::memset(to + n, ' ', width - n);
     };
     std::vector<Entry> entries;
     lines.forEach([&](std::uint32_t recno, const char* rec) {
         const std::string_view r = VoucherLines::text(fRut, rec);
         if (blank(r)) return;
-        std::string key = app::padded(VoucherLines::text(fCuenta, rec), kAccountWidth);
-        if (oneAccount && key != account) return;
-        if (!accounts.count(key)) return;
-        key += app::padded(r, kRutWidth);
-        if (oneCounterparty && key.compare(kAccountWidth, kRutWidth, rut) != 0) return;
+        Entry e;
+        fill(e.key.data(), VoucherLines::text(fCuenta, rec), kAccountWidth);
+        const std::string_view code = e.part(0, kAccountWidth);
+        if (oneAccount && code != account) return;
+        if (!accounts.count(code)) return;
+        fill(e.key.data() + kAccountWidth, r, kRutWidth);
+        if (oneCounterparty && e.part(kAccountWidth, kRutWidth) != rut) return;
         if (!selected(rec)) return;
-        key += app::padded(VoucherLines::text(fDoc, rec), kDocWidth);
-        key += app::padded(VoucherLines::text(fNumero, rec), kNumberWidth);
-        entries.push_back({std::move(key), recno});
+        fill(e.key.data() + kGroupWidth, VoucherLines::text(fDoc, rec), kDocWidth);
+        fill(e.key.data() + kGroupWidth + kDocWidth, VoucherLines::text(fNumero, rec), kNumberWidth);
+        e.recno = recno;
+        entries.push_back(e);
     });
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return std::tie(a.key, a.recno) < std::tie(b.key, b.recno); });
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = std::memcmp(a.key.data(), b.key.data(), kKeyWidth);
+        return c != 0 ? c < 0 : a.recno < b.recno;
+    });
 
     WorkRows& out = *run.rows;
     const int oCuenta = out.field("CUENTA"), oNombre = out.field("NOMBRE"), oRs = out.field("RS"),
@@ -171,30 +186,31 @@ void PendingAnalysis::CALADP(Run& run) {
         return m;
     };
 
+    std::vector<Move> moves;  // of the group's lines
     for (std::size_t first = 0; first < entries.size();) {
         std::size_t end = first + 1;
-        while (end < entries.size() &&
-               entries[end].key.compare(0, kGroupWidth, entries[first].key, 0, kGroupWidth) == 0)
-            ++end;
+        while (end < entries.size() && entries[end].part(0, kGroupWidth) == entries[first].part(0, kGroupWidth)) ++end;
         // The group's final local balance over its listed lines, and its last listed line.
         Decimal finalLocal;
         std::size_t lastListed = end;
+        moves.clear();
         for (std::size_t i = first; i < end; ++i) {
-            const Move m = moveOf(lines.record(entries[i].recno));
+            moves.push_back(moveOf(lines.record(entries[i].recno)));
+            const Move& m = moves.back();
             if (m.aside) continue;
             finalLocal += m.ld - m.lc;
             lastListed = i;
         }
-        const std::string code = entries[first].key.substr(0, kAccountWidth);
-        const std::string& accountName = accounts.at(code);
-        const std::string counterparty = entries[first].key.substr(kAccountWidth, kRutWidth);
+        const std::string code(entries[first].part(0, kAccountWidth));
+        const std::string& accountName = accounts.find(code)->second;
+        const std::string counterparty(entries[first].part(kAccountWidth, kRutWidth));
         std::string rs = names.counterparty(counterparty);
         if (rs.empty()) rs = " ";
         Decimal local, dollars, asideDebe, asideHaber;
         bool aside = false;
         for (std::size_t i = first; i < end; ++i) {
             const char* rec = lines.record(entries[i].recno);
-            const Move m = moveOf(rec);
+            const Move& m = moves[i - first];
             if (m.dollar) {
                 totals_.neto2 += m.ld - m.lc;
                 totals_.neto3 += m.dd - m.dc;

@@ -1,5 +1,6 @@
 #include "vouchers/posting.h"
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -108,6 +109,17 @@ Status postSigned(app::Context& ctx, const Line& line, const std::string& month,
     });
 }
 
+// The key text of the current line's group, as DocumentKey::of(vou).text() gives it, into
+// `out` (its buffer reused): the fields CUENTA, RUT, DOC and NUMERO at their key widths.
+void groupKeyText(const WorkArea& vou, const std::array<store::Field, 4>& fields, std::string& out) {
+    static constexpr std::size_t widths[4] = {kAccountWidth, kRutWidth, kDocWidth, kNumberWidth};
+    out.clear();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string_view v = vou.text(fields[i]).substr(0, widths[i]);
+        out.append(v).append(widths[i] - v.size(), ' ');
+    }
+}
+
 // The cancellation rule over the group of a document account (kind "S").
 Status recomputeGroupOfKind(app::Context& ctx, const DocumentKey& key, const std::string& kind) {
     if (!key.hasCounterparty() || kind != "S") return Status();
@@ -124,9 +136,12 @@ Status recomputeGroupOfKind(app::Context& ctx, const DocumentKey& key, const std
             GroupBalance balance;
             std::vector<std::pair<std::uint32_t, std::string>> members;  // record and its MESC
             const store::Field debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"),
-                               mesv = vou.field("MESV"), mesc = vou.field("MESC");
+                               mesv = vou.field("MESV"), mesc = vou.field("MESC"), cuenta = vou.field("CUENTA"),
+                               rut = vou.field("RUT"), doc = vou.field("DOC"), numero = vou.field("NUMERO");
+            std::string text;  // the line's key as DocumentKey::text() gives it, without a DocumentKey
             for (bool on = vou.seek(Value(wanted), false); on && !vou.eof(); vou.skip()) {
-                if (DocumentKey::of(vou).text() != wanted) break;
+                groupKeyText(vou, {cuenta, rut, doc, numero}, text);
+                if (text != wanted) break;
                 if (vou.deleted()) continue;
                 balance.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
                 members.emplace_back(vou.recno(), std::string(vou.text(mesc)));
