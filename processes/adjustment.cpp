@@ -643,14 +643,14 @@ RunResult runAdjustment(app::Context& ctx, const Settings& s) {
                     done->linesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
                 }
             } timed{done, computed};
-            for (const Row& r : rows) {
-                platform::Result<std::uint32_t> added = vouchers::addLine(ctx, lineFields(s, done->number, r));
-                if (!added) {
-                    result.failure = added.message();
-                    stored();
-                    break;
-                }
-                ++done->written;
+            std::vector<vouchers::LineFields> lines;
+            lines.reserve(rows.size());
+            for (const Row& r : rows) lines.push_back(lineFields(s, done->number, r));
+            const vouchers::AddedLines added = vouchers::addLines(ctx, lines);
+            done->written = static_cast<int>(added.stored);
+            if (!added.status) {
+                result.failure = added.status.message();
+                stored();
             }
         } catch (const std::exception& e) {  // a full disk, a damaged table, a folder refused
             result.failure = e.what();
