@@ -218,6 +218,10 @@ std::vector<double> oneRun() {
     openForReports(ctx, startFolder());
     app::setWorkingMonth(ctx, kMonth);
     setRates(ctx);
+    // Vouchers a run that stopped half-way left behind are deleted first, untimed.
+    if (platform::Result<processes::Settings> s = processes::prepare(ctx); s)
+        if (auto gone = processes::removeEarlierRun(ctx, processes::earlierRun(ctx, s.value())); !gone)
+            throw std::runtime_error(gone.message());
     const double t0 = nowSeconds(), c0 = cpuSeconds();
     processes::Settings settings;
     processes::RunResult done;

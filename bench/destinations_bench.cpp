@@ -207,6 +207,14 @@ processes::DestinationPlan g_plan;  // the list of the last run
 void destinations(benchmark::State& st) {
     app::Context& ctx = *g_ctx;
     app::setWorkingMonth(ctx, kMonth);
+    // A voucher a run that stopped half-way left behind is deleted first, untimed.
+    if (platform::Result<processes::DestinationSettings> s = processes::prepareDestinations(ctx); s)
+        if (auto gone =
+                processes::removeEarlierDestinations(ctx, s.value(), processes::earlierDestinations(ctx, s.value()));
+            !gone) {
+            st.SkipWithError(gone.message().c_str());
+            return;
+        }
     st.SetLabel("Destination entries `P_TRA` of month 06, the whole process, one voucher (" +
                 std::to_string(kAccounts) + " class-6 accounts with destinations)");
     for (auto _ : st) {
