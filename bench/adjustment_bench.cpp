@@ -204,10 +204,10 @@ void setRates(app::Context& ctx) {
     var.unlock();
 }
 
-// What each run measured: its wall and CPU seconds, then per phase its rows' seconds, its
-// lines' seconds and the lines it wrote.
+// What each run measured: its wall and CPU seconds, then per phase its rows' and its lines'
+// wall seconds, the lines it wrote, its rows' and its lines' CPU seconds.
 enum Measure { kWall, kCpu, kPhase0 };
-constexpr int kPerPhase = 3;
+constexpr int kPerPhase = 5;  // rows and lines seconds, lines written, rows and lines CPU seconds
 std::vector<std::vector<double>> g_runs;
 std::uint64_t g_documents = 0;
 
@@ -241,6 +241,8 @@ std::vector<double> oneRun() {
         m.push_back(p.rowsSeconds);
         m.push_back(p.linesSeconds);
         m.push_back(p.written);
+        m.push_back(p.rowsCpuSeconds);
+        m.push_back(p.linesCpuSeconds);
         std::fprintf(stderr, "  %s: %d lines, rows %.3f s, lines %.3f s\n", processes::phaseName(p.phase).c_str(),
                      p.written, p.rowsSeconds, p.linesSeconds);
     }
@@ -290,6 +292,7 @@ void part(benchmark::State& st, int phase, bool lines) {
         const std::vector<double>& m = g_runs[i++];
         const double* q = &m[static_cast<std::size_t>(kPhase0 + kPerPhase * phase)];
         st.SetIterationTime(lines ? q[1] : q[0]);
+        st.counters["cpu_ms"] = (lines ? q[4] : q[3]) * 1e3;
         if (lines) st.counters["rows"] = q[2];
     }
 }
@@ -315,9 +318,9 @@ int main(int argc, char** argv) {
         },
         true);
     static const char* const kPhaseText[processes::kPhases] = {
-        "phase 1 \"DCP\" (the open dollar documents)",
-        "phase 2 \"Diferencia de cambio\" (documents cancelled in the month)",
-        "phase 3 \"DCS\" (accounts kept in dollars)", "phase 4 \"Ajuste por Conversión a M/E\" (dollar equivalents)"};
+        "phase 1 “DCP” (the open dollar documents)",
+        "phase 2 “Diferencia de cambio” (documents cancelled in the month)", "phase 3 “DCS” (accounts kept in dollars)",
+        "phase 4 “Ajuste por Conversión a M/E” (dollar equivalents)"};
     for (int p = 0; p < processes::kPhases; ++p)
         for (bool lines : {false, true}) {
             const std::string label =

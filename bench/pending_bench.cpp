@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
         "pending/due/year/shared",
         [documents](benchmark::State& st) {
             analysis(st, 13, reports::kPendingDue,
-                     "Pending documents `C_CRD` \"Pendiente\", every account, at the year's end (month 13), into "
+                     "Pending documents `C_CRD` “Pendiente”, every account, at the year's end (month 13), into "
                      "`tmpadp`, " +
                          documents,
                      true);
@@ -285,25 +285,25 @@ int main(int argc, char** argv) {
         "pending/summary/year/shared",
         [](benchmark::State& st) {
             analysis(st, 13, reports::kPendingSummary,
-                     "The same, \"Resumen\" (the exchange differences summed per document)", false);
+                     "The same, “Resumen” (the exchange differences summed per document)", false);
         },
         true);
     add(
         "pending/historic/year/shared",
         [](benchmark::State& st) {
-            analysis(st, 13, reports::kPendingHistoric, "\"Histórico\", every account, every line of the year", false);
+            analysis(st, 13, reports::kPendingHistoric, "“Histórico”, every account, every line of the year", false);
         },
         true);
     add(
         "pending/monthly/06/shared",
         [](benchmark::State& st) {
-            analysis(st, 6, reports::kPendingMonthly, "\"Mensual\", every account, month 06", false);
+            analysis(st, 6, reports::kPendingMonthly, "“Mensual”, every account, month 06", false);
         },
         true);
     add(
         "pending/cancelled/06/shared",
         [](benchmark::State& st) {
-            analysis(st, 6, reports::kPendingCancelled, "\"Cancelados\", every account, through month 06", false);
+            analysis(st, 6, reports::kPendingCancelled, "“Cancelados”, every account, through month 06", false);
         },
         true);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -620,6 +621,7 @@ RunResult runAdjustment(app::Context& ctx, const Settings& s) {
         };
         try {
             const auto started = std::chrono::steady_clock::now();
+            const std::clock_t startedCpu = std::clock();
             platform::Result<int> number = vouchers::reserveNumber(ctx, s.origin);
             if (!number) {
                 result.failure = number.message();
@@ -635,14 +637,18 @@ RunResult runAdjustment(app::Context& ctx, const Settings& s) {
             }
             done->rows = static_cast<int>(rows.size());
             const auto computed = std::chrono::steady_clock::now();
+            const std::clock_t computedCpu = std::clock();
             done->rowsSeconds = std::chrono::duration<double>(computed - started).count();
+            done->rowsCpuSeconds = static_cast<double>(computedCpu - startedCpu) / CLOCKS_PER_SEC;
             struct Timed {
                 PhaseDone* done;
                 std::chrono::steady_clock::time_point from;
+                std::clock_t fromCpu;
                 ~Timed() {
                     done->linesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+                    done->linesCpuSeconds = static_cast<double>(std::clock() - fromCpu) / CLOCKS_PER_SEC;
                 }
-            } timed{done, computed};
+            } timed{done, computed, computedCpu};
             std::vector<vouchers::LineFields> lines;
             lines.reserve(rows.size());
             for (const Row& r : rows) lines.push_back(lineFields(s, done->number, r));

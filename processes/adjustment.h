@@ -104,9 +104,10 @@ struct PhaseDone {
     int number = 0;   // the voucher number taken (0: none was)
     int rows = 0;     // lines the phase meant to write
     int written = 0;  // lines stored
-    // Where the phase's time went (wall seconds): its number and rows (the company read,
-    // the work table), then its lines written and posted.
+    // Where the phase's time went, in wall seconds and in the process's CPU seconds: its
+    // number and rows (the company read, the work table), then its lines written and posted.
     double rowsSeconds = 0, linesSeconds = 0;
+    double rowsCpuSeconds = 0, linesCpuSeconds = 0;
 };
 struct RunResult {
     std::vector<PhaseDone> phases;  // the phases that took a number, in order
