@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/company.h"
+#include "bench/sqlite_schema.h"
 #include "bench/vou_data.h"
 #include "platform/paths.h"
 #include "store/store.h"
@@ -133,6 +134,49 @@ void openForReports(app::Context& ctx, const fs::path& start) {
     app::loadCompanyGlobals(ctx);
     ctx.TMPRUTA = app::kWorkFolder;
     if (auto st = app::CREATMP(ctx, ctx.TMPRUTA); !st) throw std::runtime_error(st.message());
+}
+
+std::uint64_t linesToSqlite(const fs::path& start, const std::string& path) {
+    fs::remove(path);
+    fs::remove(path + "-journal");
+    SqliteDb db(path);
+    db.exec("PRAGMA synchronous = OFF");
+    db.exec(kCreateTableSql);
+    store::Store s;
+    store::WorkArea* vou = s.use((companyFolder(start) / "zdr_vou").string(), "vou", true, true, true);
+    if (!vou) throw std::runtime_error("no se pudo abrir las líneas de " + start.string());
+    std::vector<store::Field> fields;
+    for (const Column& c : kColumns) fields.push_back(vou->field(c.name));
+    std::uint64_t copied = 0;
+    db.exec("BEGIN");
+    {
+        RowInserter ins(db);
+        Row r;
+        vou->setOrder(0);
+        for (vou->goTop(); !vou->eof(); vou->skip()) {
+            if (vou->deleted()) continue;
+            r.clear();
+            for (std::size_t i = 0; i < kColumns.size(); ++i) {
+                const Column& c = kColumns[i];
+                if (c.type == 'C') {
+                    r.text[i] = std::string(vou->text(fields[i]));
+                    r.text[i].erase(r.text[i].find_last_not_of(' ') + 1);
+                } else if (c.type == 'D') {
+                    const store::Date d = vou->date(fields[i]);
+                    if (!d.isEmpty()) r.text[i] = d.dtos();
+                } else {
+                    const store::Decimal n = vou->num(fields[i]).rounded(c.decimals);
+                    std::int64_t units = n.units();
+                    for (int k = n.scale(); k < c.decimals; ++k) units *= 10;
+                    r.units[i] = units;
+                }
+            }
+            ins.insert(r);
+            ++copied;
+        }
+    }
+    db.exec("COMMIT");
+    return copied;
 }
 
 }  // namespace bench

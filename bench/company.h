@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/context.h"
 
@@ -80,5 +82,56 @@ ChildRun inChild(F work) {
     r.ok = t >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return r;
 }
+
+// Runs `work` in a child process as inChild does; `work` returns its measures (its own wall
+// time in seconds first, then any others), all handed back in `measures` (empty when the
+// child failed).
+template <class F>
+ChildRun inChildMeasured(F work, std::vector<double>& measures) {
+    measures.clear();
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::vector<double> m;
+        try {
+            m = work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            m.clear();
+        }
+        const double n = static_cast<double>(m.size());
+        (void)!::write(fds[1], &n, sizeof n);
+        for (double v : m) (void)!::write(fds[1], &v, sizeof v);
+        ::_exit(m.empty() || m[0] < 0 ? 1 : 0);
+    }
+    ::close(fds[1]);
+    double n = 0;
+    if (::read(fds[0], &n, sizeof n) == sizeof n)
+        for (int i = 0; i < static_cast<int>(n); ++i) {
+            double v = 0;
+            if (::read(fds[0], &v, sizeof v) != sizeof v) break;
+            measures.push_back(v);
+        }
+    ::close(fds[0]);
+    int status = 0;
+    struct rusage ru {};
+    ::wait4(pid, &status, 0, &ru);
+    ChildRun r;
+    r.seconds = measures.empty() ? -1 : measures[0];
+    r.peakKb = ru.ru_maxrss;
+    r.cpuSeconds = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                   static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    r.ok = r.seconds >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!r.ok) measures.clear();
+    return r;
+}
+
+// The voucher lines of the company of START as they stand (deleted lines left out), in
+// record order, into the table `vou` (kCreateTableSql, no index) of the SQLite database
+// PATH, made afresh; so that SQLite computes on exactly the lines the program reads, with
+// the cancellation months the file maintenance wrote. Returns the lines copied.
+std::uint64_t linesToSqlite(const std::filesystem::path& start, const std::string& path);
 
 }  // namespace bench

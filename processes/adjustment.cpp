@@ -1,6 +1,8 @@
 #include "processes/adjustment.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -50,8 +52,8 @@ struct Account {
 
 // Every account of the chart by its ten-character code; the movements summed through
 // `month` when asked.
-std::map<std::string, Account> readChart(app::Context& ctx, const std::string& month, bool movements) {
-    std::map<std::string, Account> chart;
+std::map<std::string, Account, std::less<>> readChart(app::Context& ctx, const std::string& month, bool movements) {
+    std::map<std::string, Account, std::less<>> chart;
     ctx.store.in("plan", [&](WorkArea& plan) {
         vouchers::KeepCursor keep(plan);
         plan.clearScopes();
@@ -90,21 +92,28 @@ std::map<std::string, Account> readChart(app::Context& ctx, const std::string& m
 // ---- the document groups, walked in order 6
 
 struct GroupLine {
-    std::string mesv, moneda, mesc, glosa;
+    std::string mesv, moneda, mesc;
+    std::string glosa;  // of the dollar lines only (the description a revaluation takes)
     Decimal debe, haber, tc;
     store::Date fechad;
 };
 
-template <class F>
-void forEachGroup(app::Context& ctx, F&& visit) {
+// Visits the lines of every document group of an account `wanted` accepts (called once per
+// group with its ten-character account code), group by group in order 6.
+template <class W, class F>
+void forEachGroup(app::Context& ctx, W&& wanted, F&& visit) {
     ctx.store.in("vou", [&](WorkArea& vou) {
         vouchers::KeepCursor keep(vou);
         vou.clearScopes();
         vou.setOrder(vouchers::kOrderGroup);
-        const store::Field mesv = vou.field("MESV"), moneda = vou.field("MONEDA"), mesc = vou.field("MESC"),
-                           glosa = vou.field("GLOSA"), debe = vou.field("DEBE"), haber = vou.field("HABER"),
-                           tc = vou.field("TC"), fechad = vou.field("FECHAD");
-        std::string current;
+        const store::Field cuenta = vou.field("CUENTA"), rut = vou.field("RUT"), doc = vou.field("DOC"),
+                           numero = vou.field("NUMERO"), mesv = vou.field("MESV"), moneda = vou.field("MONEDA"),
+                           mesc = vou.field("MESC"), glosa = vou.field("GLOSA"), debe = vou.field("DEBE"),
+                           haber = vou.field("HABER"), tc = vou.field("TC"), fechad = vou.field("FECHAD");
+        // The group key as stored (cuenta+rut+doc+numero at their widths), compared without
+        // making a DocumentKey of every line.
+        std::string current, text;
+        bool taken = false;
         vouchers::DocumentKey key;
         std::vector<GroupLine> lines;
         auto flush = [&] {
@@ -113,15 +122,17 @@ void forEachGroup(app::Context& ctx, F&& visit) {
         };
         for (vou.goTop(); !vou.eof(); vou.skip()) {
             if (vou.deleted()) continue;
-            vouchers::DocumentKey k = vouchers::DocumentKey::of(vou);
-            std::string text = k.text();
+            text.assign(vou.text(cuenta)).append(vou.text(rut)).append(vou.text(doc)).append(vou.text(numero));
             if (text != current) {
                 flush();
-                current = std::move(text);
-                key = std::move(k);
+                current.swap(text);
+                taken = wanted(vou.text(cuenta));
+                if (taken) key = vouchers::DocumentKey::of(vou);
             }
-            lines.push_back({std::string(vou.text(mesv)), std::string(vou.text(moneda)), std::string(vou.text(mesc)),
-                             std::string(vou.text(glosa)), vou.num(debe), vou.num(haber),
+            if (!taken) continue;
+            const std::string_view m = vou.text(moneda);
+            lines.push_back({std::string(vou.text(mesv)), std::string(m), std::string(vou.text(mesc)),
+                             m == "D" ? std::string(vou.text(glosa)) : std::string(), vou.num(debe), vou.num(haber),
                              vouchers::roundRate(vou.num(tc)), vou.date(fechad)});
         }
         flush();
@@ -189,13 +200,15 @@ struct Result {
 
 std::vector<Row> openDocuments(app::Context& ctx, const Settings& s) {
     const auto chart = readChart(ctx, s.month, false);
+    auto revalued = [](const Account& a) { return a.cta == "S" && a.sd != "S" && (a.rnf == "A" || a.rnf == "P"); };
     std::vector<Row> rows;
     Result result;
-    forEachGroup(ctx, [&](const vouchers::DocumentKey& key, const std::vector<GroupLine>& lines) {
-        auto it = chart.find(key.cuenta);
-        if (it == chart.end()) return;
-        const Account& a = it->second;
-        if (a.cta != "S" || a.sd == "S" || (a.rnf != "A" && a.rnf != "P")) return;
+    auto wanted = [&](std::string_view code) {
+        auto it = chart.find(code);
+        return it != chart.end() && revalued(it->second);
+    };
+    forEachGroup(ctx, wanted, [&](const vouchers::DocumentKey& key, const std::vector<GroupLine>& lines) {
+        const Account& a = chart.find(key.cuenta)->second;
         const Holding h = holding(lines, s.month);
         if (!h.first) return;
         // Open at the end of the month: not cancelled, or cancelled in a later month.
@@ -233,11 +246,12 @@ std::vector<Row> cancelled(app::Context& ctx, const Settings& s) {
     const auto chart = readChart(ctx, s.month, false);
     std::vector<Row> rows;
     Result result;
-    forEachGroup(ctx, [&](const vouchers::DocumentKey& key, const std::vector<GroupLine>& lines) {
-        auto it = chart.find(key.cuenta);
-        if (it == chart.end()) return;
-        const Account& a = it->second;
-        if (a.cta != "S" || !a.sd.empty()) return;
+    auto wanted = [&](std::string_view code) {
+        auto it = chart.find(code);
+        return it != chart.end() && it->second.cta == "S" && it->second.sd.empty();
+    };
+    forEachGroup(ctx, wanted, [&](const vouchers::DocumentKey& key, const std::vector<GroupLine>& lines) {
+        const Account& a = chart.find(key.cuenta)->second;
         if (lines.front().mesc != s.month || !inMonths(lines.front().mesv, s.month)) return;
         vouchers::GroupBalance settled;
         for (const GroupLine& l : lines) {
@@ -606,6 +620,8 @@ RunResult runAdjustment(app::Context& ctx, const Settings& s) {
             }
         };
         try {
+            const auto started = std::chrono::steady_clock::now();
+            const std::clock_t startedCpu = std::clock();
             platform::Result<int> number = vouchers::reserveNumber(ctx, s.origin);
             if (!number) {
                 result.failure = number.message();
@@ -620,14 +636,27 @@ RunResult runAdjustment(app::Context& ctx, const Settings& s) {
                 rows = table.read();
             }
             done->rows = static_cast<int>(rows.size());
-            for (const Row& r : rows) {
-                platform::Result<std::uint32_t> added = vouchers::addLine(ctx, lineFields(s, done->number, r));
-                if (!added) {
-                    result.failure = added.message();
-                    stored();
-                    break;
+            const auto computed = std::chrono::steady_clock::now();
+            const std::clock_t computedCpu = std::clock();
+            done->rowsSeconds = std::chrono::duration<double>(computed - started).count();
+            done->rowsCpuSeconds = static_cast<double>(computedCpu - startedCpu) / CLOCKS_PER_SEC;
+            struct Timed {
+                PhaseDone* done;
+                std::chrono::steady_clock::time_point from;
+                std::clock_t fromCpu;
+                ~Timed() {
+                    done->linesSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+                    done->linesCpuSeconds = static_cast<double>(std::clock() - fromCpu) / CLOCKS_PER_SEC;
                 }
-                ++done->written;
+            } timed{done, computed, computedCpu};
+            std::vector<vouchers::LineFields> lines;
+            lines.reserve(rows.size());
+            for (const Row& r : rows) lines.push_back(lineFields(s, done->number, r));
+            const vouchers::AddedLines added = vouchers::addLines(ctx, lines);
+            done->written = static_cast<int>(added.stored);
+            if (!added.status) {
+                result.failure = added.status.message();
+                stored();
             }
         } catch (const std::exception& e) {  // a full disk, a damaged table, a folder refused
             result.failure = e.what();

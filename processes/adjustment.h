@@ -12,8 +12,8 @@
 // Each ends with its balancing line on the gain (VAUDC) or loss (VAPDC) account.
 //
 // Invariants kept here:
-// - Every line is written and posted through the posting module (`vouchers::addLine`),
-//   once. Generated lines carry rate 0: a local line ("S", phases 1 to 3) then moves the
+// - Every line is written and posted through the posting module (`vouchers::addLines`, a
+//   phase's lines at once), once. Generated lines carry rate 0: a local line ("S", phases 1 to 3) then moves the
 //   local accumulators only and a dollar line ("D", phase 4) the dollar accumulators
 //   only, and no counterparty balance moves; so the voucher deletion and the file
 //   maintenance give back and rebuild exactly what was posted.
@@ -104,6 +104,10 @@ struct PhaseDone {
     int number = 0;   // the voucher number taken (0: none was)
     int rows = 0;     // lines the phase meant to write
     int written = 0;  // lines stored
+    // Where the phase's time went, in wall seconds and in the process's CPU seconds: its
+    // number and rows (the company read, the work table), then its lines written and posted.
+    double rowsSeconds = 0, linesSeconds = 0;
+    double rowsCpuSeconds = 0, linesCpuSeconds = 0;
 };
 struct RunResult {
     std::vector<PhaseDone> phases;  // the phases that took a number, in order

@@ -5,6 +5,7 @@
 
 #include "app/month.h"
 #include "app/strings.h"
+#include "reports/lines.h"
 
 namespace reports {
 
@@ -85,7 +86,7 @@ void CALAG(Run& run) {
     const bool dollars = run.dollars();
 
     // The chart: destination debit accounts of every account, and the rows.
-    std::map<std::string, std::string> tdebe;  // by ten-character code
+    std::map<std::string, std::string, std::less<>> tdebe;  // by ten-character code
     std::map<std::string, AccountRow> rows;
     ctx.store.in("plan", [&](store::WorkArea& plan) {
         const store::WorkArea::Cursor keep = plan.cursor();
@@ -102,46 +103,35 @@ void CALAG(Run& run) {
         plan.restore(keep);
     });
 
-    // The lines of the period.
+    // The lines of the period, where they lie in the table (the sums do not depend on the
+    // order they are read in).
     Columns totals;
     Decimal grand;
-    ctx.store.in("vou", [&](store::WorkArea& vou) {
-        const store::WorkArea::Cursor keep = vou.cursor();
-        vou.clearScopes();
-        vou.setOrder(2);
-        const store::Field mesv = vou.field("MESV"), cuenta = vou.field("CUENTA"), debe = vou.field("DEBE"),
-                           haber = vou.field("HABER"), moneda = vou.field("MONEDA"), tc = vou.field("TC");
-        bool on = true;
-        if (run.accumulated()) vou.goTop();
-        else on = vou.seek(Value(run.month), false);
-        for (; on && !vou.eof(); vou.skip()) {
-            const std::string_view m = vou.text(mesv);
-            if (run.accumulated() ? m > std::string_view(run.month) : m != run.month) break;
-            if (vou.deleted()) continue;
-            const std::string code(vou.text(cuenta));
-            if (code.empty() || code[0] < '6') continue;
-            const Decimal net = vou.num(debe) - vou.num(haber);
-            const std::string_view cur = vou.text(moneda);
-            Decimal amount = net;
-            if (!dollars && cur == "D") amount = net * vou.num(tc);
-            else if (dollars && cur == "S") {
-                const Decimal rate = vou.num(tc);
-                amount = rate.isZero() ? Decimal() : net / rate;
-            }
-            if (amount.rounded(2).isZero()) continue;
-            auto it = tdebe.find(code);
-            if (it == tdebe.end() || app::blank(it->second) || startsWithAny(code, {"60", "61", "69"}) ||
-                code[0] == '7')
-                continue;
-            const bool nature = code[0] == '6';
-            const int column = columnOf(nature ? std::string_view(it->second) : std::string_view(code));
-            if (column < 0) continue;
-            const std::string rowCode = nature ? code : it->second;
-            if (auto r = rows.find(rowCode); r != rows.end()) r->second.m[static_cast<std::size_t>(column)] += amount;
-            totals[static_cast<std::size_t>(column)] += amount;
-            if (column != 9) grand += amount;
+    VoucherLines lines(run);
+    const store::FieldInfo &lCuenta = lines.info("CUENTA"), &lDebe = lines.info("DEBE"), &lHaber = lines.info("HABER"),
+                           &lMoneda = lines.info("MONEDA"), &lTc = lines.info("TC");
+    lines.forEach([&](std::uint32_t, const char* rec) {
+        if (rec[0] == '*') return;  // deleted
+        const std::string_view code = VoucherLines::text(lCuenta, rec);
+        if (code.empty() || code[0] < '6' || code[0] == '7' || startsWithAny(code, {"60", "61", "69"})) return;
+        auto it = tdebe.find(code);
+        if (it == tdebe.end() || app::blank(it->second)) return;
+        const bool nature = code[0] == '6';
+        const int column = columnOf(nature ? std::string_view(it->second) : code);
+        if (column < 0) return;
+        const Decimal net = store::fieldcodec::readNum(lDebe, rec) - store::fieldcodec::readNum(lHaber, rec);
+        const std::string_view cur = VoucherLines::text(lMoneda, rec);
+        Decimal amount = net;
+        if (!dollars && cur == "D") amount = net * store::fieldcodec::readNum(lTc, rec);
+        else if (dollars && cur == "S") {
+            const Decimal rate = store::fieldcodec::readNum(lTc, rec);
+            amount = rate.isZero() ? Decimal() : net / rate;
         }
-        vou.restore(keep);
+        if (amount.rounded(2).isZero()) return;
+        if (auto r = rows.find(nature ? std::string(code) : it->second); r != rows.end())
+            r->second.m[static_cast<std::size_t>(column)] += amount;
+        totals[static_cast<std::size_t>(column)] += amount;
+        if (column != 9) grand += amount;
     });
 
     WorkRows& out = *run.rows;

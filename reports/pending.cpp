@@ -1,8 +1,9 @@
 #include "reports/pending.h"
 
 #include <algorithm>
-#include <tuple>
-#include <unordered_map>
+#include <array>
+#include <cstring>
+#include <map>
 
 #include "app/company.h"
 #include "app/month.h"
@@ -34,8 +35,8 @@ bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_
 
 // The movement and other accounts of the chart analysed by documents (CTA "S"), by
 // code blank-padded to 10, with their names. The chart's order and record are kept.
-std::unordered_map<std::string, std::string> documentAccounts(app::Context& ctx) {
-    std::unordered_map<std::string, std::string> accounts;
+std::map<std::string, std::string, std::less<>> documentAccounts(app::Context& ctx) {
+    std::map<std::string, std::string, std::less<>> accounts;
     store::WorkArea* plan = ctx.store.find("plan");
     if (!plan) return accounts;
     const int keepOrder = plan->order();
@@ -70,22 +71,29 @@ std::vector<DocumentEntry> documentEntries(VoucherLines& lines,
                                            const std::function<bool(const char*)>& keep) {
     const store::FieldInfo &fCuenta = lines.info("CUENTA"), &fRut = lines.info("RUT"), &fDoc = lines.info("DOC"),
                            &fNumero = lines.info("NUMERO");
+    // each part blank-filled to its width, in place
+    auto fill = [](char* to, std::string_view text, std::size_t width) {
+        const std::size_t n = std::min(width, text.size());
+        std::memcpy(to, text.data(), n);
+        std::memset(to + n, ' ', width - n);
+    };
     std::vector<DocumentEntry> entries;
     lines.forEach([&](std::uint32_t recno, const char* rec) {
         const std::string_view r = VoucherLines::text(fRut, rec);
         if (blank(r)) return;
-        std::string key = app::padded(VoucherLines::text(fCuenta, rec), kGroupAccountWidth);
-        key += app::padded(r, kGroupRutWidth);
-        if (!accept(std::string_view(key).substr(0, kGroupAccountWidth),
-                    std::string_view(key).substr(kGroupAccountWidth, kGroupRutWidth)))
-            return;
+        DocumentEntry e;
+        fill(e.key.data(), VoucherLines::text(fCuenta, rec), kGroupAccountWidth);
+        fill(e.key.data() + kGroupAccountWidth, r, kGroupRutWidth);
+        if (!accept(e.part(0, kGroupAccountWidth), e.part(kGroupAccountWidth, kGroupRutWidth))) return;
         if (!keep(rec)) return;
-        key += app::padded(VoucherLines::text(fDoc, rec), kGroupDocWidth);
-        key += app::padded(VoucherLines::text(fNumero, rec), kGroupNumberWidth);
-        entries.push_back({std::move(key), recno});
+        fill(e.key.data() + kGroupWidth, VoucherLines::text(fDoc, rec), kGroupDocWidth);
+        fill(e.key.data() + kGroupWidth + kGroupDocWidth, VoucherLines::text(fNumero, rec), kGroupNumberWidth);
+        e.recno = recno;
+        entries.push_back(e);
     });
     std::sort(entries.begin(), entries.end(), [](const DocumentEntry& a, const DocumentEntry& b) {
-        return std::tie(a.key, a.recno) < std::tie(b.key, b.recno);
+        const int c = std::memcmp(a.key.data(), b.key.data(), kGroupKeyWidth);
+        return c != 0 ? c < 0 : a.recno < b.recno;
     });
     return entries;
 }
@@ -104,7 +112,7 @@ void PendingAnalysis::CALADP(Run& run) {
     totals_.buying = !oneAccount || account[0] < '4';
     totals_.rate = totals_.buying ? buying : selling;
 
-    const std::unordered_map<std::string, std::string> accounts = documentAccounts(ctx);
+    const std::map<std::string, std::string, std::less<>> accounts = documentAccounts(ctx);
     const std::string month = run.month;
     const std::string from = s.from.dtos(), to = s.to.dtos();
     const int kind = s.kind;
@@ -138,7 +146,7 @@ void PendingAnalysis::CALADP(Run& run) {
         lines,
         [&](std::string_view cuenta, std::string_view r) {
             if (oneAccount && cuenta != account) return false;
-            if (!accounts.count(std::string(cuenta))) return false;
+            if (!accounts.count(cuenta)) return false;
             return !oneCounterparty || r == rut;
         },
         selected);
@@ -182,30 +190,31 @@ void PendingAnalysis::CALADP(Run& run) {
         return m;
     };
 
+    std::vector<Move> moves;  // of the group's lines
     for (std::size_t first = 0; first < entries.size();) {
         std::size_t end = first + 1;
-        while (end < entries.size() &&
-               entries[end].key.compare(0, kGroupWidth, entries[first].key, 0, kGroupWidth) == 0)
-            ++end;
+        while (end < entries.size() && entries[end].part(0, kGroupWidth) == entries[first].part(0, kGroupWidth)) ++end;
         // The group's final local balance over its listed lines, and its last listed line.
         Decimal finalLocal;
         std::size_t lastListed = end;
+        moves.clear();
         for (std::size_t i = first; i < end; ++i) {
-            const Move m = moveOf(lines.record(entries[i].recno));
+            moves.push_back(moveOf(lines.record(entries[i].recno)));
+            const Move& m = moves.back();
             if (m.aside) continue;
             finalLocal += m.ld - m.lc;
             lastListed = i;
         }
-        const std::string code = entries[first].key.substr(0, kAccountWidth);
-        const std::string& accountName = accounts.at(code);
-        const std::string counterparty = entries[first].key.substr(kAccountWidth, kRutWidth);
+        const std::string code(entries[first].part(0, kAccountWidth));
+        const std::string& accountName = accounts.find(code)->second;
+        const std::string counterparty(entries[first].part(kAccountWidth, kRutWidth));
         std::string rs = names.counterparty(counterparty);
         if (rs.empty()) rs = " ";
         Decimal local, dollars, asideDebe, asideHaber;
         bool aside = false;
         for (std::size_t i = first; i < end; ++i) {
             const char* rec = lines.record(entries[i].recno);
-            const Move m = moveOf(rec);
+            const Move& m = moves[i - first];
             if (m.dollar) {
                 totals_.neto2 += m.ld - m.lc;
                 totals_.neto3 += m.dd - m.dc;

@@ -93,8 +93,9 @@ inline constexpr std::size_t kGroupKeyWidth = kGroupAccountWidth + kGroupRutWidt
 // A voucher line of a document group: the group's key (account, counterparty, document
 // type and number, each blank-filled to its width) and the line's record number.
 struct DocumentEntry {
-    std::string key;
+    std::array<char, kGroupKeyWidth> key;
     std::uint32_t recno = 0;
+    std::string_view part(std::size_t from, std::size_t n) const { return {key.data() + from, n}; }
 };
 
 // A document group is open at a month when it is not cancelled (blank cancellation month

@@ -50,6 +50,7 @@ benches=(
     "inventory|inventory and balance book (book 3)"
     "sunat|electronic books, their validator, the SIRE purchases register and the proposal comparison"
     "import|import of electronic invoices (UBL XML)"
+    "destinations|destination entries and nature-versus-function analysis"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""

@@ -1,8 +1,11 @@
 #include "vouchers/posting.h"
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "app/strings.h"
@@ -72,6 +75,31 @@ Status addToAccounts(app::Context& ctx, const std::string& cuenta, const std::st
     });
 }
 
+// Adds `change` to the balance of a counterparty (SALDOD for dollars, else SALDOS), read
+// afresh under its lock; a counterparty not in its table is skipped.
+Status addToCounterparty(app::Context& ctx, const std::string& rut, bool dollars, const Decimal& change) {
+    return ctx.store.in("pc", [&](WorkArea& pc) -> Status {
+        KeepCursor keep(pc);
+        pc.clearScopes();
+        pc.setOrder(1);
+        if (!pc.seek(Value(app::padded(rut, kRutWidth)), false)) return Status();
+        if (!store::REC_LOCK(ctx.store, 0))
+            return Status::failure("No se pudo bloquear al proveedor/cliente " + app::rtrim(rut) +
+                                   ": su saldo no se actualizó. El Mantenimiento de Archivos lo corregirá.");
+        try {
+            store::Field f = pc.field(dollars ? "SALDOD" : "SALDOS");
+            keep.wrote(pc.recno());
+            pc.put(f, Value(pc.num(f) + change));
+            pc.unlock();
+        } catch (const store::StoreError& e) {
+            pc.unlock();
+            return Status::failure("No se pudo actualizar el saldo de " + app::rtrim(rut) + ": " + e.what() +
+                                   ". El Mantenimiento de Archivos lo corregirá.");
+        }
+        return Status();
+    });
+}
+
 Status postSigned(app::Context& ctx, const Line& line, const std::string& month, bool reversal,
                   std::string* kindOut = nullptr) {
     if (!validMonth(month)) return Status::failure("El mes " + month + " no es un mes de trabajo (00 a 13).");
@@ -85,27 +113,18 @@ Status postSigned(app::Context& ctx, const Line& line, const std::string& month,
     if (kind != "S" || app::rtrim(line.rut).empty() || line.tc.isZero()) return Status();
     Decimal change = line.debe - line.haber;
     if (reversal) change = -change;
-    const bool dollars = line.moneda == "D";
-    return ctx.store.in("pc", [&](WorkArea& pc) -> Status {
-        KeepCursor keep(pc);
-        pc.clearScopes();
-        pc.setOrder(1);
-        if (!pc.seek(Value(app::padded(line.rut, kRutWidth)), false)) return Status();
-        if (!store::REC_LOCK(ctx.store, 0))
-            return Status::failure("No se pudo bloquear al proveedor/cliente " + app::rtrim(line.rut) +
-                                   ": su saldo no se actualizó. El Mantenimiento de Archivos lo corregirá.");
-        try {
-            store::Field f = pc.field(dollars ? "SALDOD" : "SALDOS");
-            keep.wrote(pc.recno());
-            pc.put(f, Value(pc.num(f) + change));
-            pc.unlock();
-        } catch (const store::StoreError& e) {
-            pc.unlock();
-            return Status::failure("No se pudo actualizar el saldo de " + app::rtrim(line.rut) + ": " + e.what() +
-                                   ". El Mantenimiento de Archivos lo corregirá.");
-        }
-        return Status();
-    });
+    return addToCounterparty(ctx, line.rut, line.moneda == "D", change);
+}
+
+// The key text of the current line's group, as DocumentKey::of(vou).text() gives it, into
+// `out` (its buffer reused): the fields CUENTA, RUT, DOC and NUMERO at their key widths.
+void groupKeyText(const WorkArea& vou, const std::array<store::Field, 4>& fields, std::string& out) {
+    static constexpr std::size_t widths[4] = {kAccountWidth, kRutWidth, kDocWidth, kNumberWidth};
+    out.clear();
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string_view v = vou.text(fields[i]).substr(0, widths[i]);
+        out.append(v).append(widths[i] - v.size(), ' ');
+    }
 }
 
 // The cancellation rule over the group of a document account (kind "S").
@@ -124,9 +143,12 @@ Status recomputeGroupOfKind(app::Context& ctx, const DocumentKey& key, const std
             GroupBalance balance;
             std::vector<std::pair<std::uint32_t, std::string>> members;  // record and its MESC
             const store::Field debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"),
-                               mesv = vou.field("MESV"), mesc = vou.field("MESC");
+                               mesv = vou.field("MESV"), mesc = vou.field("MESC"), cuenta = vou.field("CUENTA"),
+                               rut = vou.field("RUT"), doc = vou.field("DOC"), numero = vou.field("NUMERO");
+            std::string text;  // the line's key as DocumentKey::text() gives it, without a DocumentKey
             for (bool on = vou.seek(Value(wanted), false); on && !vou.eof(); vou.skip()) {
-                if (DocumentKey::of(vou).text() != wanted) break;
+                groupKeyText(vou, {cuenta, rut, doc, numero}, text);
+                if (text != wanted) break;
                 if (vou.deleted()) continue;
                 balance.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
                 members.emplace_back(vou.recno(), std::string(vou.text(mesc)));
@@ -345,12 +367,20 @@ Status afterWrite(std::initializer_list<std::function<Status()>> steps) {
 
 }  // namespace
 
-platform::Result<std::uint32_t> addLine(app::Context& ctx, const LineFields& fields) {
+namespace {
+
+// A line appended and let go, with what its posting reads.
+struct Appended {
     std::uint32_t recno = 0;
     Line line;
     DocumentKey key;
     std::string month;
-    Status stored = ctx.store.in("vou", [&](WorkArea& vou) -> Status {
+};
+
+// Appends a line with these values through the retrying append and lets it go; nothing is
+// posted. Why nothing was stored, when it was not (what the disk took of it is given up).
+Status appendLine(app::Context& ctx, const LineFields& fields, Appended& out) {
+    return ctx.store.in("vou", [&](WorkArea& vou) -> Status {
         std::uint32_t appended = 0;
         try {
             if (!store::ADD_REC(ctx.store, 0))
@@ -372,18 +402,72 @@ platform::Result<std::uint32_t> addLine(app::Context& ctx, const LineFields& fie
             return Status::failure(std::string("No se pudo grabar la línea: ") + e.what() + "." +
                                    (left ? kLineLeftBehind : " La línea no se grabó."));
         }
-        recno = vou.recno();
-        line = Line::read(vou);
-        key = DocumentKey::of(vou);
-        month = vou.text("MESV");
+        out.recno = vou.recno();
+        out.line = Line::read(vou);
+        out.key = DocumentKey::of(vou);
+        out.month = vou.text("MESV");
         return Status();
     });
-    if (!stored) return stored;
+}
+
+}  // namespace
+
+platform::Result<std::uint32_t> addLine(app::Context& ctx, const LineFields& fields) {
+    Appended a;
+    if (Status stored = appendLine(ctx, fields, a); !stored) return stored;
     std::string kind;
-    Status posted = afterWrite({[&] { return postSigned(ctx, line, month, false, &kind); },
-                                [&] { return recomputeGroupOfKind(ctx, key, kind); }});
+    Status posted = afterWrite({[&] { return postSigned(ctx, a.line, a.month, false, &kind); },
+                                [&] { return recomputeGroupOfKind(ctx, a.key, kind); }});
     if (!posted) return posted;
-    return recno;
+    return a.recno;
+}
+
+AddedLines addLines(app::Context& ctx, const std::vector<LineFields>& lines) {
+    AddedLines result;
+    std::vector<Appended> stored;
+    stored.reserve(lines.size());
+    for (const LineFields& fields : lines) {
+        Appended a;
+        if (Status s = appendLine(ctx, fields, a); !s) {
+            result.status = s;
+            break;
+        }
+        stored.push_back(std::move(a));
+    }
+    result.stored = stored.size();
+    auto keep = [&](const Status& s) {
+        if (!s && result.status) result.status = s;
+    };
+    // What the lines move, summed by account and month, and by counterparty and currency (as
+    // postSigned posts each line: the accumulators of every line of a valid month, the
+    // counterparty balance of the lines of a document account with a counterparty and a rate).
+    std::map<std::pair<std::string, std::string>, Amounts> byAccount;
+    for (const Appended& a : stored) {
+        if (!validMonth(a.month)) {
+            keep(Status::failure("El mes " + a.month + " no es un mes de trabajo (00 a 13)."));
+            continue;
+        }
+        byAccount[{a.line.cuenta, a.month}] += Amounts::of(a.line);
+    }
+    std::map<std::string, std::string> kinds;  // by account
+    for (const auto& [where, amounts] : byAccount) {
+        std::string kind;
+        keep(addToAccounts(ctx, where.first, where.second, amounts, &kind));
+        kinds[where.first] = kind;
+    }
+    std::map<std::pair<std::string, bool>, Decimal> byCounterparty;  // rut, dollars
+    std::vector<const DocumentKey*> groups;
+    std::set<std::string> seen;
+    for (const Appended& a : stored) {
+        auto k = kinds.find(a.line.cuenta);
+        if (k == kinds.end() || k->second != "S") continue;
+        if (!app::rtrim(a.line.rut).empty() && !a.line.tc.isZero())
+            byCounterparty[{a.line.rut, a.line.moneda == "D"}] += a.line.debe - a.line.haber;
+        if (a.key.hasCounterparty() && seen.insert(a.key.text()).second) groups.push_back(&a.key);
+    }
+    for (const auto& [who, change] : byCounterparty) keep(addToCounterparty(ctx, who.first, who.second, change));
+    for (const DocumentKey* key : groups) keep(recomputeGroupOfKind(ctx, *key, "S"));
+    return result;
 }
 
 Status changeLine(app::Context& ctx, std::uint32_t recno, const ShownLine& shown, const LineFields& fields) {

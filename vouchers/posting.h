@@ -186,6 +186,18 @@ using LineFields = std::vector<std::pair<std::string, store::Value>>;
 // into its month (MESV) and re-evaluates its document group. The new record number, or
 // why nothing was stored (an append that failed stores nothing).
 platform::Result<std::uint32_t> addLine(app::Context& ctx, const LineFields& fields);
+// The same for many lines at once, for the processes that generate them: the lines are
+// appended in order (stopping at the first the disk or a lock refuses), then what the
+// stored ones move is posted account by account and counterparty by counterparty (the sum
+// of what each line's posting adds, so that a reversal line by line, the voucher deletion
+// and the file maintenance give back and rebuild the same), and each document group they
+// joined is re-evaluated once. The lines stored, and why not all were (or why their
+// posting is incomplete: the first failure).
+struct AddedLines {
+    std::size_t stored = 0;
+    platform::Status status;
+};
+AddedLines addLines(app::Context& ctx, const std::vector<LineFields>& lines);
 // Changes the stored line `recno`: it is locked and read again, and when it no longer
 // holds what the caller showed (`shown`, any of its values: changed or deleted by another
 // workstation) nothing is stored and the failure says so. Otherwise its earlier posting is reversed,

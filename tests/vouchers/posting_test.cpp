@@ -128,6 +128,106 @@ TEST_F(Posting, CounterpartyBalancesMoveOnDocumentAccountsWithARate) {
     EXPECT_EQ(balance(ctx(), "20100070970", "SALDOD"), D("40.00"));
 }
 
+// Many lines at once (the generating processes) keep exactly what the same lines stored one by
+// one keep: accumulators of accounts and two-digit accounts (an account moved by several
+// lines, debits and credits that cancel, dollars and rate 0), counterparty balances (lines
+// with and without a rate), and the cancellation month of every line of the groups they
+// join (a group paid within the batch, one paid by a batch line in a later month, one left
+// open); a line of a month that is no month code is stored, not posted, and said.
+TEST(ManyLines, KeepWhatTheSameLinesAddedOneByOneKeep) {
+    const char* const rut = "20100070970";
+    auto earlier = [&](DemoCompany& co) {
+        co.add({.mesv = "02",
+                .cuenta = "1211",
+                .debe = D("300.00"),
+                .tc = D("3.4"),
+                .rut = rut,
+                .doc = "01",
+                .numero = "F001-1",
+                .glosa = "factura anterior"});
+    };
+    std::vector<Entry> batch = {
+        {.mesv = "03",
+         .t = "09",
+         .cuenta = "1211",
+         .haber = D("300.00"),
+         .tc = D("3.5"),
+         .rut = rut,
+         .doc = "01",
+         .numero = "F001-1",
+         .glosa = "cobro"},
+        {.mesv = "03",
+         .t = "09",
+         .cuenta = "1211",
+         .debe = D("118.00"),
+         .tc = D("3.5"),
+         .rut = rut,
+         .doc = "01",
+         .numero = "F001-2",
+         .glosa = "factura"},
+        {.mesv = "03",
+         .t = "09",
+         .cuenta = "1211",
+         .haber = D("118.00"),
+         .tc = D("3.5"),
+         .rut = rut,
+         .doc = "01",
+         .numero = "F001-2",
+         .glosa = "pago en el lote"},
+        {.mesv = "03",
+         .t = "09",
+         .cuenta = "121202",
+         .debe = D("40.00"),
+         .moneda = "D",
+         .tc = D("3.512"),
+         .rut = rut,
+         .doc = "01",
+         .numero = "F001-3",
+         .glosa = "factura dolares"},
+        {.mesv = "03",
+         .t = "09",
+         .cuenta = "121202",
+         .debe = D("7.25"),
+         .tc = D("0"),
+         .rut = rut,
+         .doc = "01",
+         .numero = "F001-3",
+         .glosa = "diferencia"},
+        {.mesv = "03", .t = "09", .cuenta = "6011", .debe = D("10.01"), .moneda = "D", .tc = D("2.855"), .glosa = "a"},
+        {.mesv = "03", .t = "09", .cuenta = "6011", .haber = D("28.58"), .tc = D("2.855"), .glosa = "b"},
+        {.mesv = "03", .t = "09", .cuenta = "6011", .debe = D("5.00"), .tc = D("0"), .glosa = "c"},
+        {.mesv = "14", .t = "09", .cuenta = "6011", .debe = D("1.00"), .tc = D("3"), .glosa = "mes errado"},
+        {.mesv = "04", .t = "09", .cuenta = "7011", .haber = D("99.99"), .moneda = "D", .tc = D("0"), .glosa = "d"},
+    };
+    Kept oneByOne, atOnce;
+    {
+        DemoCompany co;
+        ASSERT_TRUE(co.ok());
+        addCounterparty(co.ctx(), rut);
+        earlier(co);
+        for (const Entry& e : batch) {
+            auto r = vouchers::addLine(co.ctx(), e.fields());
+            EXPECT_EQ(r.ok(), e.mesv != "14") << e.glosa;
+        }
+        oneByOne = kept(co.ctx());
+    }
+    {
+        DemoCompany co;
+        ASSERT_TRUE(co.ok());
+        addCounterparty(co.ctx(), rut);
+        earlier(co);
+        std::vector<vouchers::LineFields> lines;
+        for (const Entry& e : batch) lines.push_back(e.fields());
+        const vouchers::AddedLines added = vouchers::addLines(co.ctx(), lines);
+        EXPECT_EQ(added.stored, batch.size());
+        EXPECT_FALSE(added.status);
+        EXPECT_NE(added.status.message().find("14"), std::string::npos) << added.status.message();
+        atOnce = kept(co.ctx());
+    }
+    EXPECT_EQ(atOnce, oneByOne) << difference(oneByOne, atOnce);
+    EXPECT_EQ(oneByOne.mesc.size(), batch.size() + 1);
+}
+
 // ---------------------------------------------------------------- document groups
 
 class Groups : public Posting {
