@@ -194,7 +194,8 @@ END {
         printf "\n**Failed:**"
         for (i = 1; i <= n; i++) {
             split(f[i], part, ":")
-            printf "%s `qrx_bench_%s` (exit status %s)", (i > 1 ? "," : ""), part[1], part[2]
+            if (part[2] == "error") printf "%s `qrx_bench_%s` (a benchmark stopped with an error)", (i > 1 ? "," : ""), part[1]
+            else printf "%s `qrx_bench_%s` (exit status %s)", (i > 1 ? "," : ""), part[1], part[2]
         }
         printf "; their rows above are missing, partial or \"n/a\" (see their .txt in the results folder).\n"
     }

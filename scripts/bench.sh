@@ -8,8 +8,9 @@
 # Every benchmark program works on its own copy of the generated data (its subfolder of
 # the data folder) and leaves the generated data as it is, so that the order of the
 # programs changes no figure and a second run over the same folder starts from the same
-# data. A program that fails is reported (its rows say "error" or "n/a", a line under
-# the tables names it) and the others still run; the script then exits with status 1.
+# data. A program that fails, or one of whose benchmarks stops with an error (both sides
+# differ), is reported (its rows say "error" or "n/a", a line under the tables names it)
+# and the others still run; the script then exits with status 1.
 #
 # Environment:
 #   QRX_BENCH_ROWS  lines to generate (default 1000000; 100000 for a quick run)
@@ -71,18 +72,22 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "== generate $rows lines into $data"
 "$build/bench/qrx_bench_gen" "$data" "$rows" --sqlite | tee "$out/gen.txt"
 
-# Runs one benchmark program (qrx_bench_NAME, writing NAME.json and NAME.txt); a failure
-# is noted in `failed` ("NAME:STATUS") and the run goes on.
+# Runs one benchmark program (qrx_bench_NAME, writing NAME.json and NAME.txt); a failure (an
+# exit status other than 0, or a benchmark that stopped with an error) is noted in `failed`
+# ("NAME:STATUS") and the run goes on.
 failed=()
 run() {
     local name=$1 status=0
     QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_$name" \
         --benchmark_out="$out/$name.json" --benchmark_out_format=json 2>&1 | tee "$out/$name.txt" || status=$?
+    [[ -s "$out/$name.json" ]] || echo '{}' >"$out/$name.json"
+    if [[ $status == 0 ]] && grep -q '"error_occurred": true' "$out/$name.json"; then
+        status=error  # a benchmark stopped with an error (sides that differ, a failed run)
+    fi
     if [[ $status != 0 ]]; then
         echo "!! qrx_bench_$name failed (exit status $status); the other benchmarks go on" >&2
         failed+=("$name:$status")
     fi
-    [[ -s "$out/$name.json" ]] || echo '{}' >"$out/$name.json"
 }
 
 echo "== this store"
