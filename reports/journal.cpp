@@ -140,6 +140,27 @@ bool plainUnits(const store::FieldInfo& f, const char* record, std::int64_t& uni
     return true;
 }
 
+// An amount field with the text of a zero as the store writes it ("     0.00"), recognised
+// at once (most lines carry one), the others read by plainUnits.
+class AmountField {
+public:
+    explicit AmountField(const store::FieldInfo& f) : f_(f), zero_(f.length, ' ') {
+        const std::string z = f.decimals > 0 ? "0." + std::string(static_cast<std::size_t>(f.decimals), '0') : "0";
+        if (z.size() <= zero_.size()) zero_.replace(zero_.size() - z.size(), z.size(), z);
+    }
+    bool units(const char* record, std::int64_t& units) const {
+        if (std::memcmp(record + f_.offset, zero_.data(), f_.length) == 0) {
+            units = 0;
+            return true;
+        }
+        return plainUnits(f_, record, units);
+    }
+
+private:
+    const store::FieldInfo& f_;
+    std::string zero_;
+};
+
 // Appends one row per voucher line to tmplda or tmpldo: the line's fields, its amounts in
 // the report's currency (added to W_TD and W_TH) and the looked-up names. The line is read
 // where it lies (a record of the voucher lines' layout, given by `info`) and copied once into
@@ -174,6 +195,8 @@ public:
         };
         asStored_ = same(*debe_, out_.info(outDebe_)) && same(*haber_, out_.info(outHaber_)) &&
                     debe_->decimals == haber_->decimals;
+        debeUnits_.emplace(*debe_);
+        haberUnits_.emplace(*haber_);
     }
 
     void add(const char* record) {
@@ -185,7 +208,7 @@ public:
         std::int64_t d = 0, h = 0, sumDebe = 0, sumHaber = 0;
         out_.start();
         out_.copy(copies_, record);
-        if (asStored_ && !converted && plainUnits(*debe_, record, d) && plainUnits(*haber_, record, h) &&
+        if (asStored_ && !converted && debeUnits_->units(record, d) && haberUnits_->units(record, h) &&
             !__builtin_add_overflow(sumDebe_, d, &sumDebe) && !__builtin_add_overflow(sumHaber_, h, &sumHaber)) {
             sumDebe_ = sumDebe;
             sumHaber_ = sumHaber;
@@ -237,6 +260,7 @@ private:
     const store::FieldInfo *debe_, *haber_, *moneda_, *tc_, *t_;
     int outDebe_ = -1, outHaber_ = -1, outNombre_ = -1, outRs_ = -1, outTonom_ = -1;
     bool asStored_ = false;
+    std::optional<AmountField> debeUnits_, haberUnits_;
     std::int64_t sumDebe_ = 0, sumHaber_ = 0;  // units of the amounts copied as stored
 };
 
