@@ -4,8 +4,8 @@
 //
 // The company is made in QRX_BENCH_DIR/balance as for the posting benchmarks (the chart
 // holds every account the lines use, with the type of its class) and the file maintenance
-// builds its accumulators from the lines; a folder already prepared (the file "ready") is
-// reused. The company is then opened shared as the program opens it, with working month 06:
+// builds its accumulators from the lines (a fresh copy of the maintained company, see
+// makeMaintainedCompany). The company is then opened shared as the program opens it, with working month 06:
 // - the trial balance of every account ("0" to "9"), in local currency;
 // - the worksheet at the movement level and at the class level, accumulated to the month;
 // - SQLite: the chart with the same accumulators in balance.sqlite, and the same work
@@ -81,7 +81,7 @@ std::string monthSum(const char* prefix, int from, int to) {
 
 // The chart and its accumulators in balance.sqlite, and the two work tables.
 std::string prepareSqlite() {
-    const std::string path = (fs::path(g_dir) / "balance.sqlite").string();
+    const std::string path = (startFolder() / "balance.sqlite").string();
     fs::remove(path);
     SqliteDb db(path);
     std::string columns = "cuenta TEXT PRIMARY KEY, nombre TEXT, bd TEXT, rnf TEXT";
@@ -182,7 +182,7 @@ std::string worksheetSql(const std::string& level) {
 void openSqlite(SqliteDb& db) { db.exec("PRAGMA synchronous = OFF"); }
 
 void sqlite(benchmark::State& st, const std::string& sql, const char* table) {
-    SqliteDb db((fs::path(g_dir) / "balance.sqlite").string());
+    SqliteDb db((startFolder() / "balance.sqlite").string());
     openSqlite(db);
     for (auto _ : st) {
         double t0 = nowSeconds(), c0 = cpuSeconds();
@@ -225,7 +225,7 @@ std::vector<std::string> ours(const reports::Declaration& d, const reports::Choi
 
 std::vector<std::string> theirs(const std::string& sql, const std::string& table,
                                 const std::vector<std::string>& fields, const std::vector<bool>& amount) {
-    SqliteDb db((fs::path(g_dir) / "balance.sqlite").string());
+    SqliteDb db((startFolder() / "balance.sqlite").string());
     openSqlite(db);
     db.exec(sql);
     std::string select;

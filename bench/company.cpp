@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -111,21 +112,51 @@ void openShared(app::Context& ctx, const fs::path& start) {
     if (auto st = app::openCompany(ctx); !st) throw std::runtime_error(st.message());
 }
 
+std::string dataStamp(const fs::path& data) {
+    std::ifstream in(data / kSummaryFile);
+    std::string stamp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stamp.empty()) throw std::runtime_error("no summary of generated data in " + data.string());
+    return stamp + "table bytes " + std::to_string(fs::file_size(data / (std::string(kTableName) + ".dbf"))) + "\n";
+}
+
+bool prepared(const fs::path& data, const fs::path& folder) {
+    std::ifstream in(folder / "ready");
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string stamp = dataStamp(data);
+    return held.size() >= stamp.size() && held.compare(0, stamp.size(), stamp) == 0;
+}
+
+void markPrepared(const fs::path& data, const fs::path& folder, const std::string& note) {
+    std::ofstream out(folder / "ready");
+    out << dataStamp(data) << note << "\n";
+    if (!out.flush()) throw std::runtime_error("cannot write " + (folder / "ready").string());
+}
+
+void copySqlite(const fs::path& data, const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    fs::remove(path);
+    fs::remove(path.string() + "-journal");
+    fs::copy_file(data / kSqliteFile, path);
+}
+
 void makeMaintainedCompany(const fs::path& data, const fs::path& start) {
-    const fs::path ready = start / "ready";
-    if (fs::exists(ready)) {
-        std::printf("company reused from %s\n", start.c_str());
-        return;
-    }
+    const fs::path master = data / "maintained";
     const double t0 = nowSeconds();
-    makeCompany(data, start);
-    app::Context ctx;
-    openShared(ctx, start);
-    auto done = vouchers::maintainFiles(ctx);
-    if (!done) throw std::runtime_error(done.message());
-    ctx.store.closeAll();
-    std::ofstream(ready) << "accumulators built by the file maintenance\n";
-    std::printf("company prepared and maintained in %.1f s\n", nowSeconds() - t0);
+    if (!prepared(data, master)) {
+        makeCompany(data, master);
+        app::Context ctx;
+        openShared(ctx, master);
+        auto done = vouchers::maintainFiles(ctx);
+        if (!done) throw std::runtime_error(done.message());
+        ctx.store.closeAll();
+        markPrepared(data, master, "accumulators built by the file maintenance");
+        std::printf("maintained company prepared in %s in %.1f s\n", master.c_str(), nowSeconds() - t0);
+    }
+    const double t1 = nowSeconds();
+    fs::remove_all(start);
+    fs::copy(master, start, fs::copy_options::recursive);
+    fs::remove(start / "ready");
+    std::printf("maintained company copied into %s in %.1f s\n", start.c_str(), nowSeconds() - t1);
 }
 
 void openForReports(app::Context& ctx, const fs::path& start) {

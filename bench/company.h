@@ -33,9 +33,23 @@ void makeCompany(const std::filesystem::path& data, const std::filesystem::path&
 void openShared(app::Context& ctx, const std::filesystem::path& start);
 
 // The company of START as makeCompany makes it, with its accumulators built from the lines by
-// the file maintenance, for the reports that read them; made once per data folder: a start
-// folder that holds the file "ready" is reused as it is.
+// the file maintenance, for the reports that read them. The maintained company is made once
+// per generated data in DATA/maintained (its file "ready" names the data it was made from:
+// data generated again, or generated with another size, makes it again) and START receives a
+// fresh copy of it at every call, so that what one benchmark program leaves in its company
+// never reaches another's, nor the next run's.
 void makeMaintainedCompany(const std::filesystem::path& data, const std::filesystem::path& start);
+
+// What a folder prepared from the generated data of DATA was made from: the data's summary and
+// the size of its table. A folder whose file `ready` holds it (prepared(...)) was made from
+// the data as it is now.
+std::string dataStamp(const std::filesystem::path& data);
+bool prepared(const std::filesystem::path& data, const std::filesystem::path& folder);
+void markPrepared(const std::filesystem::path& data, const std::filesystem::path& folder, const std::string& note);
+
+// A copy of the generated SQLite database of DATA (vou.sqlite, as qrx_bench_gen loaded it) at
+// PATH, replacing any file there: each program adds its tables and indexes to its own copy.
+void copySqlite(const std::filesystem::path& data, const std::filesystem::path& path);
 
 // Opens the company of START shared, with what the reports read: the company's globals, the
 // work folder and its work tables.

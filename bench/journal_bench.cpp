@@ -3,8 +3,10 @@
 // generated table as its voucher lines, opened shared as the program opens it, and the
 // journal is computed into its work table for one month and for the whole year; then the
 // month's journal is laid out with its template (the first preview page drawn) and
-// written whole as PDF. The same work tables are computed by SQLite from vou.sqlite (the
-// rows the generator loaded) for comparison.
+// written whole as PDF. The same work tables are computed by SQLite from a copy of
+// vou.sqlite (the rows the generator loaded) in that folder for comparison; after the timed
+// runs both work tables are compared (rows and the sums of both amounts) and a difference is
+// reported as the benchmark's error. The generated data is left as it is.
 //
 //   QRX_BENCH_DIR=DIR qrx_bench_journal [benchmark options]
 #include <sqlite3.h>
@@ -12,13 +14,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "app/company.h"
 #include "app/month.h"
+#include "bench/company.h"
 #include "bench/registration.h"
 #include "bench/sqlite_schema.h"
 #include "bench/vou_data.h"
@@ -40,6 +43,7 @@ Summary g_sum;
 app::Context* g_ctx = nullptr;
 
 std::string yearMonth() { return "13"; }
+fs::path sqlitePath() { return fs::path(g_dir) / "journal" / "journal.sqlite"; }
 
 // The company folder: the template tables of `datos` with the generated voucher lines,
 // every index built; the work folder made; the company opened shared.
@@ -53,9 +57,7 @@ void prepareCompany(app::Context& ctx) {
     for (const std::string& f : app::templateFiles()) {  // the base names of the template set
         fs::path target = company / (f + ".dbf");
         if (f == "zdr_vou") {
-            std::error_code ec;
-            fs::create_hard_link(fs::path(g_dir) / (std::string(kTableName) + ".dbf"), target, ec);
-            if (ec) fs::copy_file(fs::path(g_dir) / (std::string(kTableName) + ".dbf"), target);
+            fs::copy_file(fs::path(g_dir) / (std::string(kTableName) + ".dbf"), target);  // its own copy
         } else {
             fs::copy_file(fs::path(QRX_INSTALL_DATA) / "datos" / (f + ".db_"), target);
         }
@@ -65,7 +67,8 @@ void prepareCompany(app::Context& ctx) {
         for (const app::CompanyTable& t : app::companyTables()) {
             if (t.indexes.empty()) continue;
             store::WorkArea* a = s.use((company / t.file).string(), "t", false);
-            for (const app::IndexDef& ix : t.indexes) a->createIndex((company / ix.file).string(), ix.key, ix.forCondition);
+            for (const app::IndexDef& ix : t.indexes)
+                a->createIndex((company / ix.file).string(), ix.key, ix.forCondition);
             s.closeAll();
         }
     }
@@ -155,15 +158,16 @@ void wholePdf(benchmark::State& st) {
 // The lookup tables and the work table of the analytic journal in the SQLite database.
 void prepareSqlite(SqliteDb& db) {
     db.exec("CREATE INDEX IF NOT EXISTS journal_v1 ON vou (mesv, t, vou)");
-    db.exec("DROP TABLE IF EXISTS plan; DROP TABLE IF EXISTS origen; DROP TABLE IF EXISTS pc;"
-            "DROP TABLE IF EXISTS tmplda;"
-            "CREATE TABLE plan (cuenta TEXT PRIMARY KEY, nombre TEXT);"
-            "CREATE TABLE origen (tov TEXT PRIMARY KEY, origen TEXT);"
-            "CREATE TABLE pc (rut TEXT PRIMARY KEY, rs TEXT);"
-            "CREATE TABLE tmplda (vou NUMERIC, mesv TEXT, cuenta TEXT, nombre TEXT, debe NUMERIC, haber NUMERIC,"
-            " glosa TEXT, t TEXT, tonom TEXT, fecha TEXT, serie TEXT, numero TEXT, doc TEXT, fechad TEXT,"
-            " fechav TEXT, rut TEXT, rs TEXT, tc NUMERIC, moneda TEXT, fe TEXT, rfecha TEXT, rtdoc TEXT,"
-            " rnumero TEXT)");
+    db.exec(
+        "DROP TABLE IF EXISTS plan; DROP TABLE IF EXISTS origen; DROP TABLE IF EXISTS pc;"
+        "DROP TABLE IF EXISTS tmplda;"
+        "CREATE TABLE plan (cuenta TEXT PRIMARY KEY, nombre TEXT);"
+        "CREATE TABLE origen (tov TEXT PRIMARY KEY, origen TEXT);"
+        "CREATE TABLE pc (rut TEXT PRIMARY KEY, rs TEXT);"
+        "CREATE TABLE tmplda (vou NUMERIC, mesv TEXT, cuenta TEXT, nombre TEXT, debe NUMERIC, haber NUMERIC,"
+        " glosa TEXT, t TEXT, tonom TEXT, fecha TEXT, serie TEXT, numero TEXT, doc TEXT, fechad TEXT,"
+        " fechav TEXT, rut TEXT, rs TEXT, tc NUMERIC, moneda TEXT, fe TEXT, rfecha TEXT, rtdoc TEXT,"
+        " rnumero TEXT)");
     auto copy = [&](const char* alias, const char* key, const char* name, const char* table) {
         store::WorkArea& a = g_ctx->store.area(alias);
         Stmt ins(db, std::string("INSERT OR IGNORE INTO ") + table + " VALUES (?, ?)");
@@ -184,10 +188,38 @@ void prepareSqlite(SqliteDb& db) {
     copy("pc", "RUT", "RS", "pc");
 }
 
+// Rows and amount totals of a work table.
+struct Totals {
+    std::uint32_t rows = 0;
+    double debe = 0, haber = 0;
+    std::string text() const {
+        return std::to_string(rows) + " rows, debit " + std::to_string(debe) + ", credit " + std::to_string(haber);
+    }
+};
+
+// Those of our tmplda for the month (period 1) or accumulated to it (2), computed afresh.
+Totals ours(const std::string& month, int period) {
+    app::setWorkingMonth(*g_ctx, std::stoi(month));
+    reports::Run run(*g_ctx, analytic(period));
+    reports::compute(reports::analyticJournal(), run);
+    store::Store reader;
+    store::WorkArea* t = reader.use(app::host(app::inFolder(g_ctx->TMPRUTA, "tmplda")), "t", true);
+    store::Decimal debe, haber;
+    Totals r;
+    const store::Field d = t->field("DEBE"), h = t->field("HABER");
+    for (t->goTop(); !t->eof(); t->skip(), ++r.rows) {
+        debe += t->num(d);
+        haber += t->num(h);
+    }
+    r.debe = std::stod(debe.toFixed(2));
+    r.haber = std::stod(haber.toFixed(2));
+    return r;
+}
+
 // The analytic journal as SQL: the lines of the period in voucher order, converted to
 // local currency, with the three names, into the work table.
 void sqliteJournal(benchmark::State& st, const std::string& month, bool accumulated) {
-    SqliteDb db(g_dir + "/" + kSqliteFile);
+    SqliteDb db(sqlitePath().string());
     prepareSqlite(db);
     const std::string sql =
         "INSERT INTO tmplda SELECT v.vou, v.mesv, v.cuenta, coalesce(p.nombre, ''),"
@@ -198,8 +230,8 @@ void sqliteJournal(benchmark::State& st, const std::string& month, bool accumula
         " v.rnumero"
         " FROM vou v LEFT JOIN plan p ON p.cuenta = v.cuenta LEFT JOIN origen o ON o.tov = v.t"
         " LEFT JOIN pc c ON c.rut = v.rut"
-        " WHERE " + std::string(accumulated ? "v.mesv <= ?" : "v.mesv = ?") +
-        " ORDER BY v.mesv, v.t, v.vou, v.rowid";
+        " WHERE " +
+        std::string(accumulated ? "v.mesv <= ?" : "v.mesv = ?") + " ORDER BY v.mesv, v.t, v.vou, v.rowid";
     for (auto _ : st) {
         double t0 = nowSeconds(), c0 = cpuSeconds();
         db.exec("BEGIN; DELETE FROM tmplda");
@@ -211,9 +243,16 @@ void sqliteJournal(benchmark::State& st, const std::string& month, bool accumula
         st.SetIterationTime(t1 - t0);
         st.counters["cpu_ms"] = (c1 - c0) * 1e3;
     }
-    Stmt count(db, "SELECT count(*) FROM tmplda");
-    count.step();
-    st.counters["rows"] = static_cast<double>(sqlite3_column_int64(count.get(), 0));
+    // The same work table: as many rows, and the amounts add up to the same.
+    Stmt check(db, "SELECT count(*), total(debe), total(haber) FROM tmplda");
+    check.step();
+    const Totals theirs{static_cast<std::uint32_t>(sqlite3_column_int64(check.get(), 0)),
+                        sqlite3_column_double(check.get(), 1), sqlite3_column_double(check.get(), 2)};
+    st.counters["rows"] = theirs.rows;
+    const Totals mine = ours(month, accumulated ? 2 : 1);
+    auto near = [](double a, double b) { return std::abs(a - b) <= 0.005 + 1e-12 * std::abs(b); };
+    if (theirs.rows != mine.rows || !near(theirs.debe, mine.debe) || !near(theirs.haber, mine.haber))
+        st.SkipWithError(("the work tables differ: " + mine.text() + " here, " + theirs.text() + " in SQLite").c_str());
 }
 
 }  // namespace
@@ -232,22 +271,28 @@ int main(int argc, char** argv) {
         g_sum = Summary::read(g_dir + "/" + kSummaryFile);
         double t0 = nowSeconds();
         prepareCompany(ctx);
+        copySqlite(g_dir, sqlitePath());
         std::printf("company prepared in %.1f s\n", nowSeconds() - t0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
     const std::string month = kScanMonth;
-    add("journal/analytic/month/shared",
+    add(
+        "journal/analytic/month/shared",
         [month](benchmark::State& st) { journal(st, reports::analyticJournal(), month, 1); }, true);
-    add("journal/analytic/year/shared",
+    add(
+        "journal/analytic/year/shared",
         [](benchmark::State& st) { journal(st, reports::analyticJournal(), yearMonth(), 2); }, true);
-    add("journal/summary/month/shared",
+    add(
+        "journal/summary/month/shared",
         [month](benchmark::State& st) { journal(st, reports::summaryJournal(), month, 1); }, true);
     add("journal/preview_first_page", firstPage, true);
     add("journal/pdf_whole", wholePdf, true, 1);
-    add("sqlite/journal/analytic/month", [month](benchmark::State& st) { sqliteJournal(st, month, false); }, true);
-    add("sqlite/journal/analytic/year", [](benchmark::State& st) { sqliteJournal(st, yearMonth(), true); }, true);
+    add(
+        "sqlite/journal/analytic/month", [month](benchmark::State& st) { sqliteJournal(st, month, false); }, true);
+    add(
+        "sqlite/journal/analytic/year", [](benchmark::State& st) { sqliteJournal(st, yearMonth(), true); }, true);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ctx.store.closeAll();

@@ -3,8 +3,9 @@
 //
 // The company is made in QRX_BENCH_DIR/ledger as for the posting benchmarks (the chart holds
 // every account the lines use) and the file maintenance builds its accumulators, so that the
-// monthly ledger has its opening-balance rows; a folder already prepared (the file "ready") is
-// reused. The company is then opened shared as the program opens it:
+// monthly ledger has its opening-balance rows (a fresh copy of the maintained company, see
+// makeMaintainedCompany); SQLite works on its own copy of vou.sqlite in that folder. The
+// company is then opened shared as the program opens it:
 // - the analytic ledger of every account ("0" to "99") for month 06, and accumulated through
 //   "13" (the whole year): its work table tmplma with the running balances and its index TMP;
 // - for information, the summary ledger of month 06 and the cash and bank book of the year;
@@ -46,6 +47,7 @@ const int kMonth = 6;  // kScanMonth
 const int kYear = 13;  // the accumulated ledger of the whole year
 
 fs::path startFolder() { return fs::path(g_dir) / "ledger"; }
+fs::path sqlitePath() { return startFolder() / "ledger.sqlite"; }
 
 reports::Choice everyAccount(int period) {
     reports::Choice c;
@@ -171,7 +173,7 @@ std::pair<std::uint32_t, double> ours(int month, int period) {
 }
 
 void sqliteLedger(benchmark::State& st, int month, bool accumulated) {
-    SqliteDb db(g_dir + "/" + kSqliteFile);
+    SqliteDb db(sqlitePath().string());
     prepareSqlite(db, month);
     const std::string sql = ledgerSql(month, accumulated);
     for (auto _ : st) {
@@ -211,6 +213,7 @@ int main(int argc, char** argv) {
     g_ctx = &ctx;
     try {
         makeMaintainedCompany(g_dir, startFolder());
+        copySqlite(g_dir, sqlitePath());
         openForReports(ctx, startFolder());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -15,17 +15,23 @@
 //   its peak memory is its own;
 // - SQLite: the same maintenance on vou.sqlite, also in a child process: DELETE of the lines
 //   the clean-up removes, REINDEX, the accumulators by GROUP BY (account and two-digit
-//   account), the counterparty balances, and the cancellation months by UPDATE ... FROM.
+//   account), the counterparty balances, and the cancellation months by UPDATE ... FROM,
+//   on a copy of vou.sqlite in the company's folder. After the timed runs both results are
+//   compared (lines kept, lines with a cancellation month, the movement accounts' local
+//   accumulators, the counterparty balances) and a difference is the benchmark's error.
+// The generated data is left as it is.
 //
 //   QRX_BENCH_DIR=DIR qrx_bench_posting [benchmark options]
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 #include "app/context.h"
+#include "app/month.h"
 #include "bench/company.h"
 #include "bench/registration.h"
 #include "bench/sqlite_schema.h"
@@ -64,7 +70,8 @@ void posting(benchmark::State& st) {
             vouchers::LineFields f;
             for (std::size_t c = 0; c < kColumns.size(); ++c) {
                 const Column& col = kColumns[c];
-                if (col.type == 'N') f.push_back({col.name, store::Value(store::Decimal::fromUnits(row.units[c], col.decimals))});
+                if (col.type == 'N')
+                    f.push_back({col.name, store::Value(store::Decimal::fromUnits(row.units[c], col.decimals))});
                 else if (col.type == 'D') {
                     if (auto d = store::Date::fromDtos(row.text[c])) f.push_back({col.name, store::Value(*d)});
                 } else if (!row.text[c].empty()) f.push_back({col.name, store::Value(row.text[c])});
@@ -173,6 +180,94 @@ void groupLines(benchmark::State& st) {
 
 // ---------------------------------------------------------------- maintenance
 
+// What both maintenances leave, for their comparison.
+struct Result {
+    std::uint64_t lines = 0, cancelled = 0;  // lines kept; lines with a cancellation month
+    double debe = 0, haber = 0;              // local accumulators of the movement accounts
+    double saldos = 0, saldod = 0;           // counterparty balances
+    std::string text() const {
+        char b[256];
+        std::snprintf(b, sizeof b, "%llu lines (%llu cancelled), accumulators %.2f / %.2f, balances %.2f / %.2f",
+                      static_cast<unsigned long long>(lines), static_cast<unsigned long long>(cancelled), debe, haber,
+                      saldos, saldod);
+        return b;
+    }
+    bool same(const Result& o) const {
+        auto near = [](double a, double b) { return std::abs(a - b) <= 0.01 + 1e-9 * std::abs(b); };
+        return lines == o.lines && cancelled == o.cancelled && near(debe, o.debe) && near(haber, o.haber) &&
+               near(saldos, o.saldos) && near(saldod, o.saldod);
+    }
+};
+Result g_maintained;  // what the store's maintenance left, from its last run
+bool g_haveMaintained = false;
+
+// What the file maintenance left in the company, read from its files.
+Result storeResult() {
+    Result r;
+    store::Store s;
+    const fs::path company = companyFolder(startFolder());
+    {
+        store::WorkArea* vou = s.use((company / "zdr_vou").string(), "vou", false);
+        const store::Field mesc = vou->field("MESC");
+        vou->forEach([&] {
+            ++r.lines;
+            if (vou->text(mesc) != "  ") ++r.cancelled;
+        });
+        s.closeAll();
+    }
+    {
+        store::WorkArea* plan = s.use((company / "zdr_plan").string(), "plan", false);
+        std::vector<store::Field> debe, haber;
+        for (int m = 0; m <= 13; ++m) {
+            debe.push_back(plan->field(app::monthField("DEBE", app::monthCode(m))));
+            haber.push_back(plan->field(app::monthField("HABER", app::monthCode(m))));
+        }
+        store::Decimal d, h;
+        const store::Field bd = plan->field("BD");
+        plan->forEach([&] {
+            if (plan->text(bd) != "3") return;
+            for (std::size_t m = 0; m < debe.size(); ++m) {
+                d += plan->num(debe[m]);
+                h += plan->num(haber[m]);
+            }
+        });
+        r.debe = std::stod(d.toFixed(2));
+        r.haber = std::stod(h.toFixed(2));
+        s.closeAll();
+    }
+    {
+        store::WorkArea* pc = s.use((company / "zdr_pc").string(), "pc", false);
+        store::Decimal ls, ds;
+        const store::Field saldos = pc->field("SALDOS"), saldod = pc->field("SALDOD");
+        pc->forEach([&] {
+            ls += pc->num(saldos);
+            ds += pc->num(saldod);
+        });
+        r.saldos = std::stod(ls.toFixed(2));
+        r.saldod = std::stod(ds.toFixed(2));
+        s.closeAll();
+    }
+    return r;
+}
+
+Result sqliteResult(const std::string& db) {
+    SqliteDb d(db);
+    Result r;
+    Stmt lines(d, "SELECT count(*), total(mesc <> '') FROM vou");
+    lines.step();
+    r.lines = static_cast<std::uint64_t>(sqlite3_column_int64(lines.get(), 0));
+    r.cancelled = static_cast<std::uint64_t>(sqlite3_column_double(lines.get(), 1));
+    Stmt acc(d, "SELECT total(a.ld), total(a.lc) FROM acc a JOIN plan p ON p.cuenta = a.cuenta AND p.bd = '3'");
+    acc.step();
+    r.debe = sqlite3_column_double(acc.get(), 0);
+    r.haber = sqlite3_column_double(acc.get(), 1);
+    Stmt pc(d, "SELECT total(saldos), total(saldod) FROM pc");
+    pc.step();
+    r.saldos = sqlite3_column_double(pc.get(), 0);
+    r.saldod = sqlite3_column_double(pc.get(), 1);
+    return r;
+}
+
 void maintenance(benchmark::State& st) {
     for (auto _ : st) {
         prepareCompany();
@@ -197,6 +292,9 @@ void maintenance(benchmark::State& st) {
             st.SkipWithError("the maintenance failed");
             return;
         }
+        g_maintained = storeResult();
+        g_haveMaintained = true;
+        std::fprintf(stderr, "  the store left %s\n", g_maintained.text().c_str());
         st.SetIterationTime(r.seconds);
         st.counters["peak_MB"] = static_cast<double>(r.peakKb) / 1024.0;
         st.counters["cpu_ms"] = r.cpuSeconds * 1e3;
@@ -245,9 +343,8 @@ COMMIT;
 // A copy of the loaded rows with the seven indexes, and the chart and counterparties of
 // the company, for each run.
 std::string prepareSqlite() {
-    const std::string db = (fs::path(g_dir) / "posting-maint.sqlite").string();
-    fs::remove(db);
-    fs::copy_file(fs::path(g_dir) / kSqliteFile, db);
+    const std::string db = (startFolder() / "maintenance.sqlite").string();
+    copySqlite(g_dir, db);
     SqliteDb d(db);
     for (std::size_t i = 0; i < kOrders.size(); ++i) {
         d.exec(std::string("DROP INDEX IF EXISTS ") + kOrders[i].file);
@@ -262,7 +359,8 @@ std::string prepareSqlite() {
         Stmt ins(d, "INSERT OR IGNORE INTO plan VALUES (?, ?, ?, ?)");
         store::WorkArea* plan = s.use((companyFolder(startFolder()) / "zdr_plan").string(), "plan", true, true, true);
         plan->forEach([&] {
-            ins.bindText(1, std::string(plan->text("CUENTA")).substr(0, plan->text("CUENTA").find_last_not_of(' ') + 1));
+            ins.bindText(1,
+                         std::string(plan->text("CUENTA")).substr(0, plan->text("CUENTA").find_last_not_of(' ') + 1));
             ins.bindText(2, plan->text("BD"));
             ins.bindText(3, plan->text("CTA") == " " ? "" : plan->text("CTA"));
             ins.bindText(4, plan->text("CRU") == " " ? "" : plan->text("CRU"));
@@ -300,6 +398,17 @@ void sqliteMaintenance(benchmark::State& st) {
         st.SetIterationTime(r.seconds);
         st.counters["peak_MB"] = static_cast<double>(r.peakKb) / 1024.0;
         st.counters["cpu_ms"] = r.cpuSeconds * 1e3;
+        const Result theirs = sqliteResult(db);
+        std::fprintf(stderr, "  SQLite left %s\n", theirs.text().c_str());
+        if (!g_haveMaintained) {
+            st.SkipWithError("no maintenance of the store to compare with");
+            return;
+        }
+        if (!theirs.same(g_maintained)) {
+            st.SkipWithError(
+                ("the maintenances differ: " + g_maintained.text() + " here, " + theirs.text() + " in SQLite").c_str());
+            return;
+        }
     }
 }
 

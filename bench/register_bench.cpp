@@ -7,8 +7,9 @@
 // documents: the generated month holds a few thousand; the others are added as three-line
 // purchase vouchers (expense, IGV line with the register data, payable) of three further
 // origins, one in twenty a credit note, one in seven in dollars. The same lines go into a
-// copy of the SQLite database. A folder already prepared (the file "ready") is reused. The
-// company is then opened shared as the program opens it:
+// copy of the SQLite database. A folder already prepared from the same generated data (its file
+// "ready" names them; the benchmarks only read it) is reused. The company is then opened shared as the program opens
+// it:
 // - the purchases register R_LC2 of month 06, local currency, by document (tmplc with its
 //   index TMPLC), and, for information, by voucher, and in dollars;
 // - SQLite: the same work table from the copy by INSERT ... SELECT (the lines of the month on
@@ -50,7 +51,6 @@ const int kDocuments = 20000;
 const char* const kIgv = kIgvAccount;
 
 fs::path startFolder() { return fs::path(g_dir) / "registers"; }
-fs::path readyFile() { return startFolder() / "ready"; }
 fs::path sqliteCopy() { return startFolder() / "registers.sqlite"; }
 
 std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
@@ -58,14 +58,14 @@ std::string two(int n) { return std::string(1, static_cast<char>('0' + n / 10)) 
 // The company and the SQLite copy with the month's 20,000 purchase documents, made once per
 // data folder.
 void prepareCompany() {
-    if (fs::exists(readyFile())) {
+    if (prepared(g_dir, startFolder())) {
         std::printf("company reused from %s\n", startFolder().c_str());
         return;
     }
     double t0 = nowSeconds();
     fs::remove_all(startFolder());
     makeCompany(g_dir, startFolder());
-    fs::copy_file(fs::path(g_dir) / kSqliteFile, sqliteCopy());
+    copySqlite(g_dir, sqliteCopy());
     app::Context ctx;
     openShared(ctx, startFolder());
     const std::vector<Row> rows = addPurchaseDocuments(ctx, kMonth, kDocuments);
@@ -75,7 +75,8 @@ void prepareCompany() {
     RowInserter ins(db);
     for (const Row& r : rows) ins.insert(r);
     db.exec("COMMIT");
-    std::ofstream(readyFile()) << rows.size() / 3 << " purchase documents added to month " << two(kMonth) << "\n";
+    markPrepared(g_dir, startFolder(),
+                 std::to_string(rows.size() / 3) + " purchase documents added to month " + two(kMonth));
     std::printf("company prepared in %.1f s: %zu purchase documents added\n", nowSeconds() - t0, rows.size() / 3);
 }
 

@@ -1,14 +1,17 @@
 # Turns the JSON output of qrx_bench_store and qrx_bench_sqlite (and the GEN
 # lines printed by qrx_bench_gen) into the Markdown results table, and that of
-# qrx_bench_journal, qrx_bench_balance, qrx_bench_ledger and qrx_bench_registers, when given,
-# into the tables of the journal book, of the balances, of the ledgers and of the purchases
-# register. Any other benchmark program's JSON (NAME.json) gets a table of its own, titled by
+# qrx_bench_journal, qrx_bench_posting, qrx_bench_balance, qrx_bench_ledger and
+# qrx_bench_registers, when given, into the tables of the journal book, of posting and the file
+# maintenance, of the balances, of the ledgers and of the purchases register. Any other benchmark program's JSON (NAME.json) gets a table of its own, titled by
 # TITLES ("name=heading;..."): a row per benchmark in the order run, labelled by the
 # benchmark's label (SetLabel), with the benchmark "sqlite/X" beside the benchmark "X", its
 # rows (counter "rows") and its target (counter "target_ms": met when the wall time is at most
 # that; counter "target_sqlite" 1: met when at most SQLite's time).
 #
-#   awk -v rows=N -v titles=T -f report.awk store.json sqlite.json gen.txt [NAME.json...]
+#   awk -v rows=N -v titles=T [-v failed="NAME:STATUS ..."] -f report.awk store.json sqlite.json gen.txt [NAME.json...]
+#
+# FAILED names the programs that did not end well (their exit status): a line under the tables
+# says so, beside the rows their failure left without figures ("n/a").
 #
 # Targets: each index build and the full scan take at most SQLite's time for
 # the same CREATE INDEX and SELECT SUM(debe); appends that maintain the seven
@@ -21,6 +24,7 @@ function side_of(file) {
     if (file ~ /balance\.json$/) return "balance"
     if (file ~ /ledger\.json$/) return "ledger"
     if (file ~ /registers\.json$/) return "registers"
+    if (file ~ /posting\.json$/) return "posting"
     if (file ~ /\.json$/) {
         sub(/^.*\//, "", file); sub(/\.json$/, "", file)
         return file
@@ -102,7 +106,7 @@ function row(op, a, b, t) { printf "| %s | %s | %s | %s |\n", op, a, b, t }
     val = substr(line, index(line, "\": ") + 3)
     sub(/,$/, "", val); gsub(/"/, "", val)
     if (key == "name") {
-        if (!(side in KNOWN_SIDE) && side !~ /^(store|sqlite|journal|balance|ledger|registers)$/) {
+        if (!(side in KNOWN_SIDE) && side !~ /^(store|sqlite|journal|posting|balance|ledger|registers)$/) {
             KNOWN_SIDE[side] = ++NSIDES; SIDES[NSIDES] = side
         }
         # with repetitions only the median is kept
@@ -118,7 +122,8 @@ function row(op, a, b, t) { printf "| %s | %s | %s | %s |\n", op, a, b, t }
     else if (key == "error_message") ERR[side, name] = val
     else if (key == "label") LABEL[side, name] = val
     else if (key == "target_ms" || key == "target_sqlite") C[side, name, key] = val + 0
-    else if (key ~ /_per_s$/ || key == "lines" || key == "cpu_ms" || key == "rows" || key == "pages") C[side, name, key] = val + 0
+    else if (key ~ /_per_s$/ || key == "lines" || key == "cpu_ms" || key == "rows" || key == "pages" || key == "peak_MB" ||
+             key ~ /_ms_per_line$/) C[side, name, key] = val + 0
 }
 
 END {
@@ -178,10 +183,22 @@ END {
     row("SQLite: INSERT 10,000 rows, one transaction per row, synchronous=OFF", "—",
         cell("sqlite", "insert/per_row_transaction_sync_off", "lines_per_s", "rows/s"), "—")
     if (("journal", "journal/analytic/month/shared") in T) journal_table()
+    if (("posting", "posting/module_shared_10000_lines") in T || ("posting", "maintenance/store") in T ||
+        ("posting", "posting/module_shared_10000_lines") in ERR) posting_table()
     if (("balance", "balance/trial_balance/every_account") in T) balance_table()
     if (("ledger", "ledger/analytic/month/shared") in T) ledger_table()
     if (("registers", "registers/purchases/month/local/by_document") in T) registers_table()
     for (i = 1; i <= NSIDES; i++) generic_table(SIDES[i])
+    n = split(failed, f, " ")
+    if (n > 0) {
+        printf "\n**Failed:**"
+        for (i = 1; i <= n; i++) {
+            split(f[i], part, ":")
+            if (part[2] == "error") printf "%s `qrx_bench_%s` (a benchmark stopped with an error)", (i > 1 ? "," : ""), part[1]
+            else printf "%s `qrx_bench_%s` (exit status %s)", (i > 1 ? "," : ""), part[1], part[2]
+        }
+        printf "; their rows above are missing, partial or \"n/a\" (see their .txt in the results folder).\n"
+    }
 }
 
 # The table of any other benchmark program: its benchmarks in the order they ran, each beside
@@ -235,13 +252,53 @@ function journal_table(    mrows, yrows, pages) {
         cell("journal", "sqlite/journal/analytic/month"), limit("journal/analytic/month/shared", "0.3"))
     row("Accumulated analytic journal of the whole year, months 00 to 13 (" yrows " rows)",
         cell("journal", "journal/analytic/year/shared"), cell("journal", "sqlite/journal/analytic/year"),
-        limit("journal/analytic/year/shared", "3"))
+        limit("journal/analytic/year/shared", "0.5"))
     row("Summary journal of month 06 into `tmpldr` with its index (information)",
         cell("journal", "journal/summary/month/shared"), "—", "—")
     row("First preview page of month 06 (template laid out over `tmplda`, page 1 drawn)",
         cell("journal", "journal/preview_first_page"), "—", limit("journal/preview_first_page", "1"))
     row("Whole PDF of month 06 (" pages " pages)", cell("journal", "journal/pdf_whole"), "—",
         limit("journal/pdf_whole", "15"))
+}
+
+# Posting and the file maintenance on that company, and SQLite doing the same maintenance.
+function with_peak(side, name,    s) {
+    s = cell(side, name)
+    if (!((side, name) in ERR) && (side, name, "peak_MB") in C) s = s ", peak " commas(C[side, name, "peak_MB"]) " MB"
+    return s
+}
+
+function per_line(counter,    v) {
+    if (("posting", "posting/group_of_100_lines_shared") in ERR) return "error: " ERR["posting", "posting/group_of_100_lines_shared"]
+    if (!(("posting", "posting/group_of_100_lines_shared", counter) in C)) return "n/a"
+    return fmt_ms(C["posting", "posting/group_of_100_lines_shared", counter])
+}
+
+function per_line_ok(counter) {
+    if (per_line(counter) !~ /ms$/) return "n/a"
+    return C["posting", "posting/group_of_100_lines_shared", counter] < 5 ? "yes (< 5 ms)" : "**no** (≥ 5 ms)"
+}
+
+function posting_table(    r, a, b, t) {
+    printf "\nPosting and the file maintenance on a company whose voucher lines are that table (every account and\ncounterparty of the lines in its chart and counterparty table), made afresh for each repetition. Wall time,\nmedian of %s repetitions; in brackets the CPU time of the process that did the work; the maintenances run in a\nchild process each, with its peak resident memory. Both maintenances are compared when done (lines kept, lines\ncancelled, accumulators, counterparty balances): a difference is an error in the SQLite row.\n\n", reps
+    row("operation", "this program", "SQLite (the same maintenance in SQL)", "target met?")
+    print "|---|---|---|---|"
+    if (("posting", "posting/module_shared_10000_lines") in ERR) r = "n/a"
+    else if (("posting", "posting/module_shared_10000_lines", "lines_per_s") in C)
+        r = C["posting", "posting/module_shared_10000_lines", "lines_per_s"] >= 20000 ? "yes (≥ 20,000/s)" : "**no** (< 20,000/s)"
+    else r = "n/a"
+    row("Posting 10,000 lines through the posting module (`addLine`), shared",
+        cell("posting", "posting/module_shared_10000_lines", "lines_per_s", "lines/s"), "—", r)
+    row("A line added to a document group of 100 lines (`addLine`), shared", per_line("add_ms_per_line"), "—",
+        per_line_ok("add_ms_per_line"))
+    row("Its amount changed (`changeLine`)", per_line("change_ms_per_line"), "—", per_line_ok("change_ms_per_line"))
+    row("The line deleted (`deleteLine`)", per_line("delete_ms_per_line"), "—", per_line_ok("delete_ms_per_line"))
+    a = ms("posting", "maintenance/store"); b = ms("posting", "maintenance/sqlite")
+    if (a < 0 || b <= 0 || ("posting", "maintenance/store") in ERR || ("posting", "maintenance/sqlite") in ERR) t = "n/a"
+    else t = (a <= b ? sprintf("faster than SQLite: yes (%.2f×)", a / b) : sprintf("faster than SQLite: **no** (%.2f×)", a / b)) \
+             "; under 5 s: " (a <= 5000 ? "yes" : "**no**")
+    row("File maintenance of the whole company (`maintainFiles`: clean-up, pack, every index, accumulators, balances, cancellations)",
+        with_peak("posting", "maintenance/store"), with_peak("posting", "maintenance/sqlite"), t)
 }
 
 # The balances from the chart's accumulators of that company (after the file maintenance),

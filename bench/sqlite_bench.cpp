@@ -3,17 +3,22 @@
 // partial indexes for the FOR orders), SELECT SUM(debe), random seeks through
 // prepared statements, a month scan in the order of v2, and inserts of
 // 10,000 rows with the seven indexes. SQLite runs with its default settings
-// (rollback journal, synchronous=FULL), except where a name says otherwise.
+// (rollback journal, synchronous=FULL), except where a name says otherwise. The
+// program works on a copy of the database in its subfolder "sqlite" and leaves the
+// generated data as it is; the rows each repetition inserts are deleted again after
+// it (untimed), so that every insert goes into the generated rows, as the store's
+// appends go into a fresh copy of its table.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench/sqlite_schema.h"
 #include "bench/registration.h"
+#include "bench/sqlite_schema.h"
 #include "bench/vou_data.h"
 
 using namespace bench;
@@ -105,7 +110,8 @@ void seekVoucher(benchmark::State& st) {
         int vou;
     };
     std::vector<Key> keys;
-    for (const std::string& k : g_keys.vouchers) keys.push_back({k.substr(0, 2), k.substr(2, 2), std::stoi(k.substr(4))});
+    for (const std::string& k : g_keys.vouchers)
+        keys.push_back({k.substr(0, 2), k.substr(2, 2), std::stoi(k.substr(4))});
     std::size_t found = 0;
     double sum = 0;
     for (auto _ : st) {
@@ -182,7 +188,8 @@ void monthScan(benchmark::State& st, bool step) {
     if (!sameCents(sum, g_sum.monthDebe[m]) || n != g_sum.monthRows[m])
         fail(st, "month " + month + ": " + std::to_string(n) + " rows, DEBE " + std::to_string(sum));
     st.counters["lines"] = static_cast<double>(n);
-    st.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+    st.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // ---------------------------------------------------------------- 5. inserts with the seven indexes
@@ -222,6 +229,10 @@ void inserts(benchmark::State& st, Txn txn) {
         if (count(db) != before + done) fail(st, "row count did not grow by the rows inserted");
         st.counters["lines_per_s"] = static_cast<double>(done) / (t1 - t0);
         st.counters["lines"] = static_cast<double>(done);
+        Stmt undo(db, "DELETE FROM vou WHERE rowid > ?");  // untimed: back to the generated rows
+        undo.bindInt(1, before);
+        undo.step();
+        if (count(db) != before) fail(st, "the inserted rows could not be deleted again");
     }
 }
 
@@ -240,10 +251,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     g_dir = bench::readSettings("qrx_bench_gen --sqlite");
     if (g_dir.empty()) return 2;
-    g_db = g_dir + "/" + kSqliteFile;
+    g_db = g_dir + "/sqlite/" + kSqliteFile;
     try {
         g_sum = Summary::read(g_dir + "/" + kSummaryFile);
         g_keys = SeekKeys::read(g_dir);
+        std::filesystem::remove_all(g_dir + "/sqlite");
+        std::filesystem::create_directories(g_dir + "/sqlite");
+        std::filesystem::copy_file(g_dir + "/" + kSqliteFile, g_db);
         SqliteDb db(g_db);
         if (count(db) != static_cast<std::int64_t>(g_sum.rows)) {
             std::fprintf(stderr, "%s does not hold the %llu generated rows\n", g_db.c_str(),
@@ -256,7 +270,8 @@ int main(int argc, char** argv) {
     }
 
     for (std::size_t i = 0; i < kOrders.size(); ++i)
-        add(std::string("index_build/") + kOrders[i].file, [i](benchmark::State& st) { indexBuild(st, i); }, true);
+        add(
+            std::string("index_build/") + kOrders[i].file, [i](benchmark::State& st) { indexBuild(st, i); }, true);
     add("index_build/all7", indexBuildAll, true);
     add("full_scan/sum", fullScanSum);
     add("full_scan/step", fullScanStep);
@@ -264,10 +279,13 @@ int main(int argc, char** argv) {
     add("seek_v3", seekAccountPrefix);
     add("month_scan_v2/step", [](benchmark::State& st) { monthScan(st, true); });
     add("month_scan/sum", [](benchmark::State& st) { monthScan(st, false); });
-    add("insert/one_transaction", [](benchmark::State& st) { inserts(st, Txn::One); }, true);
+    add(
+        "insert/one_transaction", [](benchmark::State& st) { inserts(st, Txn::One); }, true);
     // one repetition: ten thousand synchronous commits take long enough
-    add("insert/per_row_transaction", [](benchmark::State& st) { inserts(st, Txn::PerRow); }, true, 1);
-    add("insert/per_row_transaction_sync_off", [](benchmark::State& st) { inserts(st, Txn::PerRowSyncOff); }, true);
+    add(
+        "insert/per_row_transaction", [](benchmark::State& st) { inserts(st, Txn::PerRow); }, true, 1);
+    add(
+        "insert/per_row_transaction_sync_off", [](benchmark::State& st) { inserts(st, Txn::PerRowSyncOff); }, true);
 
     try {
         benchmark::RunSpecifiedBenchmarks();

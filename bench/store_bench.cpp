@@ -1,14 +1,18 @@
 // Benchmarks of the table store on the generated voucher-line table (see
 // qrx_bench_gen): building the seven orders, full scans, random seeks, a month
 // scan in account order and appends that maintain the seven orders. The data
-// folder comes from QRX_BENCH_DIR. The benchmarks run in the order registered:
-// the builds make the index files that the later ones use, and the appends,
-// which grow the table, come last. After them every order is checked against
-// the table.
+// folder comes from QRX_BENCH_DIR; the program works on a copy of the table in its
+// subfolder "store" and leaves the generated data as it is. The benchmarks run in
+// the order registered: the builds make the index files that the later ones use,
+// and the appends come last, each repetition on a fresh copy of the table and its
+// seven orders in "store/append" (so that each appends its 10,000 lines to the
+// generated lines, as the SQLite side does). After them every order of the last
+// copy is checked against the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,18 +28,21 @@ using store::WorkArea;
 
 namespace {
 
-std::string g_dir;
-std::string g_table;
+std::string g_dir;    // the program's own folder: DATA/store
+std::string g_table;  // its copy of the generated table
 Summary g_sum;
 SeekKeys g_keys;
 
-std::string indexPath(const OrderDef& o) { return g_dir + "/" + o.file + ".ntx"; }
+std::string indexPath(const OrderDef& o, const std::string& dir = g_dir) { return dir + "/" + o.file + ".ntx"; }
+std::string tablePath(const std::string& dir) { return dir + "/" + kTableName + ".dbf"; }
+std::string appendDir() { return g_dir + "/append"; }
 
-// Opens the table as the program does: the seven orders attached, v1 controlling.
-WorkArea* openVou(store::Store& s, bool shared) {
-    WorkArea* a = s.use(g_table, "vou", shared);
-    if (!a) throw std::runtime_error("cannot open " + g_table + ": " + s.netErrMessage());
-    for (const OrderDef& o : kOrders) a->attachIndex(indexPath(o));
+// Opens the table of `dir` as the program does: the seven orders attached, v1 controlling.
+WorkArea* openVou(store::Store& s, bool shared, const std::string& dir = g_dir) {
+    const std::string table = tablePath(dir);
+    WorkArea* a = s.use(table, "vou", shared);
+    if (!a) throw std::runtime_error("cannot open " + table + ": " + s.netErrMessage());
+    for (const OrderDef& o : kOrders) a->attachIndex(indexPath(o, dir));
     a->setOrder(1);
     return a;
 }
@@ -155,7 +162,8 @@ void monthScan(benchmark::State& st, bool shared, bool scoped) {
     if (sum != Decimal::fromUnits(g_sum.monthDebe[m], 2) || n != g_sum.monthRows[m])
         fail(st, "month " + month + ": " + std::to_string(n) + " lines, DEBE " + sum.toString());
     st.counters["lines"] = static_cast<double>(n);
-    st.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
+    st.counters["lines_per_s"] =
+        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // ---------------------------------------------------------------- 5. appends with the seven orders
@@ -183,10 +191,25 @@ std::vector<std::vector<Value>> appendBatch() {
     return batch;
 }
 
+// A fresh copy of the table and its seven orders (as the index builds left them) in
+// store/append, untimed, for each repetition of the appends.
+void freshAppendCopy() {
+    namespace fs = std::filesystem;
+    fs::remove_all(appendDir());
+    fs::create_directories(appendDir());
+    fs::copy_file(g_table, tablePath(appendDir()));
+    for (const OrderDef& o : kOrders) fs::copy_file(indexPath(o), indexPath(o, appendDir()));
+}
+
 void appends(benchmark::State& st, bool shared) {
     for (auto _ : st) {
+        freshAppendCopy();  // untimed: the time is the one measured below
         store::Store s;
-        WorkArea* a = openVou(s, shared);
+        WorkArea* a = openVou(s, shared, appendDir());
+        if (a->recCount() != g_sum.rows) {
+            fail(st, "the copy does not hold the generated lines");
+            break;
+        }
         std::uint32_t before = a->recCount();
         auto batch = appendBatch();
         std::vector<store::Field> fields;
@@ -211,10 +234,10 @@ void appends(benchmark::State& st, bool shared) {
     st.counters["lines"] = kAppendRows;
 }
 
-// Every order must hold exactly the keys of the table after the appends.
+// Every order must hold exactly the keys of the table after the appends (the last copy).
 int checkOrders() {
     store::Store s;
-    WorkArea* a = openVou(s, false);
+    WorkArea* a = openVou(s, false, std::filesystem::exists(appendDir()) ? appendDir() : g_dir);
     int bad = 0;
     for (int i = 1; i <= a->orderCount(); ++i) {
         double t0 = nowSeconds();
@@ -234,19 +257,24 @@ using bench::g_reps;
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    g_dir = bench::readSettings();
-    if (g_dir.empty()) return 2;
-    g_table = g_dir + "/" + kTableName + ".dbf";
+    const std::string data = bench::readSettings();
+    if (data.empty()) return 2;
+    g_dir = data + "/store";
+    g_table = tablePath(g_dir);
     try {
-        g_sum = Summary::read(g_dir + "/" + kSummaryFile);
-        g_keys = SeekKeys::read(g_dir);
+        g_sum = Summary::read(data + "/" + kSummaryFile);
+        g_keys = SeekKeys::read(data);
+        std::filesystem::remove_all(g_dir);
+        std::filesystem::create_directories(g_dir);
+        std::filesystem::copy_file(tablePath(data), g_table);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
 
     for (std::size_t i = 0; i < kOrders.size(); ++i)
-        add(std::string("index_build/") + kOrders[i].file, [i](benchmark::State& st) { indexBuild(st, i); }, true);
+        add(
+            std::string("index_build/") + kOrders[i].file, [i](benchmark::State& st) { indexBuild(st, i); }, true);
     add("index_build/all7", indexBuildAll, true);
     for (bool shared : {false, true}) {
         add(std::string("full_scan/forEach/") + modeName(shared),
@@ -267,7 +295,8 @@ int main(int argc, char** argv) {
             [shared](benchmark::State& st) { monthScan(st, shared, false); });
     }
     for (bool shared : {true, false})
-        add(std::string("append/") + modeName(shared), [shared](benchmark::State& st) { appends(st, shared); }, true);
+        add(
+            std::string("append/") + modeName(shared), [shared](benchmark::State& st) { appends(st, shared); }, true);
 
     try {
         benchmark::RunSpecifiedBenchmarks();

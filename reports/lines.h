@@ -47,11 +47,19 @@ public:
     // alone, or from "00" through it).
     template <class F>
     void forEach(F&& f) {
+        forEachListed([&](std::uint32_t r, const char* rec) {
+            if (inPeriod(text(*mesv_, rec))) f(r, rec);
+        });
+    }
+
+    // As forEach, with the month code left for f to judge: every visible line, or, when one
+    // month is read through its order, every visible line that order lists under the month.
+    template <class F>
+    void forEachListed(F&& f) {
         const std::uint32_t n = file_.recordCount(true);
         auto visit = [&](std::uint32_t r) {
             const char* rec = record(r);
-            if (!visible(rec)) return;
-            if (inPeriod(text(*mesv_, rec))) f(r, rec);
+            if (visible(rec)) f(r, rec);
         };
         if (markMonth(n)) {
             for (std::size_t w = 0; w < marks_.size(); ++w)

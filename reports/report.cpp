@@ -1,6 +1,7 @@
 #include "reports/report.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "app/company.h"
@@ -25,7 +26,9 @@ WorkRows::WorkRows(const std::string& path) : file_(store::Store::resolve(path, 
 
 int WorkRows::field(std::string_view name) const {
     int f = file_.fieldIndex(name);
-    if (f < 0) throw store::StoreError(store::ErrorKind::NoField, "La tabla " + file_.path() + " no tiene el campo " + std::string(name));
+    if (f < 0)
+        throw store::StoreError(store::ErrorKind::NoField,
+                                "La tabla " + file_.path() + " no tiene el campo " + std::string(name));
     return f;
 }
 
@@ -69,10 +72,42 @@ WorkRows::Copies WorkRows::copies(const std::vector<std::pair<const store::Field
     return c;
 }
 
+namespace {
+
+// n bytes, copied without a call for the short fields rows are made of (two overlapping
+// moves of a fixed width).
+inline void copyShort(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        std::uint32_t a, b;
+        std::memcpy(&a, from, 4);
+        std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4);
+        std::memcpy(to + n - 4, &b, 4);
+    } else if (n >= 2 && n < 4) {
+        std::uint16_t a, b;
+        std::memcpy(&a, from, 2);
+        std::memcpy(&b, from + n - 2, 2);
+        std::memcpy(to, &a, 2);
+        std::memcpy(to + n - 2, &b, 2);
+    } else if (n == 1) {
+        *to = *from;
+    } else if (n > 16) {
+        std::memcpy(to, from, n);
+    }
+}
+
+}  // namespace
+
 void WorkRows::copy(const Copies& c, const char* record) {
     char* row = record_.data();
     for (const Copies::Bytes& b : c.bytes) {
-        std::memcpy(row + b.to, record + b.from, b.n);
+        copyShort(row + b.to, record + b.from, b.n);
         if (b.blanks) std::memset(row + b.to + b.n, ' ', b.blanks);
     }
     for (const auto& [in, f] : c.converted) copy(f, *in, record);
@@ -317,8 +352,8 @@ std::uint32_t computeInto(const Declaration& d, Run& run) {
     if (!d.index.empty()) {
         work = st.use(run.workPath(d.workTable), d.workTable, false);
         if (!work)
-            throw ReportError(ReportError::Kind::Busy, "No se puede ordenar el informe: su tabla de trabajo " +
-                                                           d.workTable + " está en uso.");
+            throw ReportError(ReportError::Kind::Busy,
+                              "No se puede ordenar el informe: su tabla de trabajo " + d.workTable + " está en uso.");
         work->createIndex(run.workPath(d.index), d.indexKey);
     }
     return rows;
@@ -340,8 +375,7 @@ void print(const Declaration& d, const Run& run, store::WorkArea& work) {
         report::REPORTE(hc, name, app::inFolder(run.ctx.TMPRUTA, d.workTable), t[0], t[1], t[2],
                         d.index.empty() ? std::string() : app::inFolder(run.ctx.TMPRUTA, d.index));
     } catch (const store::StoreError& e) {
-        throw ReportError(ReportError::Kind::OutputFailed,
-                          std::string("No se pudo imprimir el informe: ") + e.what());
+        throw ReportError(ReportError::Kind::OutputFailed, std::string("No se pudo imprimir el informe: ") + e.what());
     }
     if (store::WorkArea* w = run.ctx.store.find(alias)) {
         if (keep > 0 && keep <= w->recCount()) w->go(keep);
@@ -353,8 +387,7 @@ void exportSheet(const Declaration& d, const Run& run, store::WorkArea& work) {
     output::Exported exported;
     platform::Status st =
         output::exportTable(work, app::host(d.exportFile), d.exportColumns, run.ctx.openDocument, &exported);
-    if (!st)
-        throw ReportError(ReportError::Kind::OutputFailed, "No se pudo exportar el informe: " + st.message());
+    if (!st) throw ReportError(ReportError::Kind::OutputFailed, "No se pudo exportar el informe: " + st.message());
     if (exported.openXml) ui::info(output::openXmlNotice(exported), d.caption);
 }
 
@@ -371,9 +404,9 @@ void runReport(const Declaration& d, app::Context& ctx, const Choice& choice) {
         screen.area = &work;
         for (const ScreenColumn& c : d.columns) screen.columns.push_back(screenColumn(c, work));
         for (const TotalField& t : d.totals)
-            screen.totals.push_back(
-                {t.id, ui::show(store::Type::Num, 17, 2, [&run, f = t.value] { return Value(f(run)); }),
-                 t.picture.empty() ? d.totalsPicture : t.picture});
+            screen.totals.push_back({t.id,
+                                     ui::show(store::Type::Num, 17, 2, [&run, f = t.value] { return Value(f(run)); }),
+                                     t.picture.empty() ? d.totalsPicture : t.picture});
         screen.print = [&] { guarded(d, [&] { print(d, run, work); }); };
         screen.exportXls = [&] { guarded(d, [&] { exportSheet(d, run, work); }); };
         if (d.enter) screen.enter = [&] { d.enter(run, work); };

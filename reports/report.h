@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -45,9 +46,9 @@ namespace reports {
 // ---- what a selection dialog chose
 
 struct Choice {
-    int form = 1;      // the report's own kind ("Analítico", "Por origen", "Resumen"...), from 1
-    int currency = 1;  // 1 local currency, 2 US dollars
-    int period = 1;    // 1 the working month, 2 from the opening month "00" through it
+    int form = 1;                        // the report's own kind ("Analítico", "Por origen", "Resumen"...), from 1
+    int currency = 1;                    // 1 local currency, 2 US dollars
+    int period = 1;                      // 1 the working month, 2 from the opening month "00" through it
     std::string origin = "  ";           // origin code of the by-origin books ("  ": none)
     std::string fromAccount, toAccount;  // account ranges of the ledgers and balances
 };
@@ -65,6 +66,13 @@ public:
     // Starts a blank row.
     void start();
     void text(int f, std::string_view text);  // blank-filled or cut to the width
+    // The field's bytes, exactly as many as its width, as they are (a value already laid out
+    // as the field holds it).
+    void raw(int f, const char* bytes) {
+        const store::FieldInfo& to = info(f);
+        std::memcpy(record_.data() + to.offset, bytes, to.length);
+    }
+    const store::FieldInfo& info(int f) const { return file_.fields()[static_cast<std::size_t>(f)]; }
     void number(int f, const store::Decimal& n);
     // The value of field `from` of the current record of `source`: byte for byte when both
     // fields have the same type and size, converted otherwise.
@@ -264,8 +272,8 @@ void exportSheet(const Declaration& d, const Run& run, store::WorkArea& work);
 // ---- the selection dialogs (SELEIMP...)
 
 struct Selection {
-    std::string dialog;   // "SELEIMP3"
-    std::string caption;  // "SELECCION LIBRO DIARIO"
+    std::string dialog;              // "SELEIMP3"
+    std::string caption;             // "SELECCION LIBRO DIARIO"
     std::vector<std::string> forms;  // radio options 182, 183, 184... (none: no form choice)
     bool currency = true;            // radio 173 "Local" / 177 "Dólares" in frame 174 "Moneda"
     // Radio 179 "Mensual" / 180 "Acumulado" in frame 178 "Periodo".

@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release, generates the voucher-line data, runs the
-# store's benchmarks and the same operations on SQLite, and prints the results
-# as a Markdown table.
+# store's benchmarks and the same operations on SQLite, then every benchmark of the
+# program's own operations, and prints the results as Markdown tables.
 #
 #   scripts/bench.sh
+#
+# Every benchmark program works on its own copy of the generated data (its subfolder of
+# the data folder) and leaves the generated data as it is, so that the order of the
+# programs changes no figure and a second run over the same folder starts from the same
+# data. A program that fails, or one of whose benchmarks stops with an error (both sides
+# differ), is reported (its rows say "error" or "n/a", a line under the tables names it)
+# and the others still run; the script then exits with status 1.
 #
 # Environment:
 #   QRX_BENCH_ROWS  lines to generate (default 1000000; 100000 for a quick run)
@@ -70,27 +77,43 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "== generate $rows lines into $data"
 "$build/bench/qrx_bench_gen" "$data" "$rows" --sqlite | tee "$out/gen.txt"
 
+# Runs one benchmark program (qrx_bench_NAME, writing NAME.json and NAME.txt); a failure (an
+# exit status other than 0, or a benchmark that stopped with an error) is noted in `failed`
+# ("NAME:STATUS") and the run goes on.
+failed=()
+run() {
+    local name=$1 status=0
+    QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_$name" \
+        --benchmark_out="$out/$name.json" --benchmark_out_format=json 2>&1 | tee "$out/$name.txt" || status=$?
+    [[ -s "$out/$name.json" ]] || echo '{}' >"$out/$name.json"
+    if [[ $status == 0 ]] && grep -q '"error_occurred": true' "$out/$name.json"; then
+        status=error  # a benchmark stopped with an error (sides that differ, a failed run)
+    fi
+    if [[ $status != 0 ]]; then
+        echo "!! qrx_bench_$name failed (exit status $status); the other benchmarks go on" >&2
+        failed+=("$name:$status")
+    fi
+}
+
 echo "== this store"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_store" \
-    --benchmark_out="$out/store.json" --benchmark_out_format=json | tee "$out/store.txt"
+run store
 
 echo "== SQLite $(sqlite3 --version | cut -d' ' -f1)"
-QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_sqlite" \
-    --benchmark_out="$out/sqlite.json" --benchmark_out_format=json | tee "$out/sqlite.txt"
+run sqlite
 
 jsons=()
 for b in "${benches[@]}"; do
     name=${b%%|*}
     echo "== ${b#*|}"
-    QRX_BENCH_DIR="$data" "$build/bench/qrx_bench_$name" \
-        --benchmark_out="$out/$name.json" --benchmark_out_format=json | tee "$out/$name.txt"
+    run "$name"
     jsons+=("$out/$name.json")
 done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 echo
 {
-    awk -v rows="$rows" -v reps="${QRX_BENCH_REPS:-3}" -v titles="$titles" -f "$root/bench/report.awk" \
+    awk -v rows="$rows" -v reps="${QRX_BENCH_REPS:-3}" -v titles="$titles" -v failed="${failed[*]}" \
+        -f "$root/bench/report.awk" \
         "$out/store.json" "$out/sqlite.json" "$out/gen.txt" "${jsons[@]}"
     echo
     echo "Machine: $(nproc) cores, $(awk '/MemTotal/ {printf "%.0f GiB", $2 / 1048576}' /proc/meminfo);" \
@@ -98,3 +121,7 @@ echo
 } | tee "$out/results.md"
 echo
 echo "Total run time $(( $(date +%s) - started )) s (build excluded); outputs in $out"
+if (( ${#failed[@]} > 0 )); then
+    echo "Failed: ${failed[*]} (program:exit status); see their .txt in $out" >&2
+    exit 1
+fi

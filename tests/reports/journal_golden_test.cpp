@@ -3,13 +3,18 @@
 // totals it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "app/month.h"
+#include "app/strings.h"
 #include "fixture.h"
 #include "reports/journal.h"
 #include "support.h"
 
 using reports_test::journalLines;
 using reports_test::workTable;
+using store::Value;
 
 namespace {
 
@@ -30,9 +35,7 @@ std::string join(const std::vector<std::string>& parts) {
 
 class JournalGolden : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(reports_test::openJournalCompany(sf));
-    }
+    void SetUp() override { ASSERT_TRUE(reports_test::openJournalCompany(sf)); }
 
     std::uint32_t compute(const reports::Declaration& d, reports::Choice c) {
         reports::Run run(sf.ctx, c);
@@ -45,10 +48,9 @@ protected:
 };
 
 // The analytic and by-origin rows show these fields, in this order.
-const std::vector<std::string> kLineFields = {"MESV", "T",   "VOU",    "CUENTA", "NOMBRE", "DEBE",
-                                              "HABER", "MONEDA", "TC",  "FECHA",  "GLOSA",  "RUT",
-                                              "RS",   "DOC", "NUMERO", "FECHAD", "FECHAV", "FE",
-                                              "RTDOC", "RNUMERO", "RFECHA", "SERIE"};
+const std::vector<std::string> kLineFields = {
+    "MESV", "T",  "VOU", "CUENTA", "NOMBRE", "DEBE",   "HABER", "MONEDA", "TC",      "FECHA",  "GLOSA",
+    "RUT",  "RS", "DOC", "NUMERO", "FECHAD", "FECHAV", "FE",    "RTDOC",  "RNUMERO", "RFECHA", "SERIE"};
 
 const char* const kBancoMN = "Banco de Crédito del Perú M.N.";
 const char* const kBancoME = "Banco de Crédito del Perú M.E.";
@@ -68,8 +70,8 @@ std::string line(const char* mesv, const char* t, const char* cuenta, const char
 
 // The document fields of the fixture's purchase line: RUT, RS, DOC, NUMERO, FECHAD, FECHAV,
 // FE, RTDOC, RNUMERO, RFECHA, SERIE.
-const std::vector<std::string> kPurchaseDoc = {"20509876542", kAndina,  "01",         "F001-00001234",
-                                               "20260104",    "20260203", "F101",      "07",
+const std::vector<std::string> kPurchaseDoc = {"20509876542",   kAndina,    "01",   "F001-00001234",
+                                               "20260104",      "20260203", "F101", "07",
                                                "F001-00000999", "20251220", ""};
 
 struct LinesCase {
@@ -100,8 +102,8 @@ const std::vector<LinesCase>& lineCases() {
           line("00", "05", "5011", "Acciones", "0.00", "5000.00", "S", "3.50000", "20260101", "ASIENTO DE APERTURA"),
           line("01", "01", "6011", kMercaderias, "1000.00", "0.00", "S", "3.36500", "20260105",
                "COMPRA DE MERCADERIAS"),
-          line("01", "01", "421201", kEmitidas, "0.00", "1000.00", "S", "3.36500", "20260105",
-               "COMPRA DE MERCADERIAS", kPurchaseDoc),
+          line("01", "01", "421201", kEmitidas, "0.00", "1000.00", "S", "3.36500", "20260105", "COMPRA DE MERCADERIAS",
+               kPurchaseDoc),
           line("01", "02", "104102", kBancoME, "337.40", "0.00", "D", "3.37400", "20260112", "VENTA EN DOLARES"),
           line("01", "02", "7011", "Mercaderías - Terceros", "0.00", "337.40", "S", "3.37400", "20260112",
                "VENTA EN DOLARES"),
@@ -123,10 +125,9 @@ const std::vector<LinesCase>& lineCases() {
          pick(1, 2, 2),
          {line("00", "05", "104101", kBancoMN, "1428.57", "0.00", "S", "3.50000", "20260101", "ASIENTO DE APERTURA"),
           line("00", "05", "5011", "Acciones", "0.00", "1428.57", "S", "3.50000", "20260101", "ASIENTO DE APERTURA"),
-          line("01", "01", "6011", kMercaderias, "297.18", "0.00", "S", "3.36500", "20260105",
-               "COMPRA DE MERCADERIAS"),
-          line("01", "01", "421201", kEmitidas, "0.00", "297.18", "S", "3.36500", "20260105",
-               "COMPRA DE MERCADERIAS", kPurchaseDoc),
+          line("01", "01", "6011", kMercaderias, "297.18", "0.00", "S", "3.36500", "20260105", "COMPRA DE MERCADERIAS"),
+          line("01", "01", "421201", kEmitidas, "0.00", "297.18", "S", "3.36500", "20260105", "COMPRA DE MERCADERIAS",
+               kPurchaseDoc),
           line("01", "02", "104102", kBancoME, "100.00", "0.00", "D", "3.37400", "20260112", "VENTA EN DOLARES"),
           line("01", "02", "7011", "Mercaderías - Terceros", "0.00", "100.00", "S", "3.37400", "20260112",
                "VENTA EN DOLARES"),
@@ -251,5 +252,101 @@ TEST_F(JournalGolden, TheComputationLeavesTheVoucherLinesAsTheScreensHadThem) {
     EXPECT_EQ(vou.order(), 3);
     EXPECT_EQ(vou.recno(), recno);
 }
+
+// The analytic journal lists the lines as a walk of order 1 (mesv+t+str(vou,4)) lists them,
+// lines of one key in the order they were stored, also after lines were changed to another
+// voucher or month (their key now sorts before lines stored earlier) and lines added to an
+// earlier voucher; with a deleted line hidden. Both periods, compared with the order walked.
+TEST_F(JournalGolden, TheAnalyticJournalListsTheLinesInTheOrderOfOrderOne) {
+    store::WorkArea& vou = sf.ctx.store.select("vou");
+    vou.setOrder(0);
+    for (vou.goTop(); !vou.eof(); vou.skip()) {
+        const std::string glosa = app::rtrim(vou.text("GLOSA"));
+        ASSERT_TRUE(vou.recLock());
+        if (glosa == "FUERA DEL PERIODO") {  // month 03 moved into 01, voucher 0
+            vou.put("MESV", Value("01"));
+            vou.put("VOU", Value(store::Decimal(0)));
+        } else if (glosa == "OTRA MONEDA" && app::rtrim(vou.text("CUENTA")) == "9999") {
+            vou.put("T", Value("00"));  // before every origin of month 02
+        } else if (glosa == "VENTA EN DOLARES" && app::rtrim(vou.text("CUENTA")) == "7011") {
+            vou.markDeleted();
+        }
+        vou.unlock();
+    }
+    reports_test::addLines(sf.ctx, {{"02", "01", 1, "20260203", "6011", "3.00", "0", "S", "0", "AGREGADA"},
+                                    {"01", "01", 1, "20260105", "6011", "4.00", "0", "S", "3.36500", "AGREGADA"}});
+    const std::vector<std::string> fields = {"MESV", "T", "VOU", "CUENTA", "MONEDA", "GLOSA"};
+    for (int period : {1, 2}) {
+        SCOPED_TRACE(period == 1 ? "month 02" : "accumulated to 02");
+        std::vector<std::string> walked;  // order 1 walked as the program walks it
+        vou.setOrder(1);
+        if (period == 1) vou.seek(Value("02"), true);
+        else vou.goTop();
+        for (; !vou.eof() && vou.text("MESV") <= std::string_view("02"); vou.skip()) {
+            std::string r;
+            for (const std::string& f : fields) r += (r.empty() ? "" : "|") + app::alltrim(vou.text(f));
+            walked.push_back(r);
+        }
+        ASSERT_GE(walked.size(), 5u);
+        compute(reports::analyticJournal(), pick(1, 1, period));
+        EXPECT_EQ(workTable(sf.ctx, "tmplda", fields), walked);
+    }
+}
+
+// Another workstation changes a line of month 02 after the journal's pass over the lines and
+// before its row is made: deleted, moved to another month or to another voucher, it is left
+// out; a change of its amount only is shown. The other rows stay as they were.
+struct ElsewhereCase {
+    const char* name;
+    const char* field;  // "" deletes the line
+    const char* value;
+    bool kept;
+};
+
+void PrintTo(const ElsewhereCase& c, std::ostream* os) { *os << c.name; }
+
+class JournalChangedBetweenPasses : public JournalGolden, public ::testing::WithParamInterface<ElsewhereCase> {
+protected:
+    void change() {
+        const ElsewhereCase& c = GetParam();
+        store::Store other;  // another workstation
+        store::WorkArea* vou = other.use(sf.ctx.store.area("vou").path(), "vou", true);
+        ASSERT_NE(vou, nullptr);
+        int changed = 0;
+        for (vou->goTop(); !vou->eof(); vou->skip())
+            if (app::rtrim(vou->text("GLOSA")) == "AJUSTE SIN CAMBIO" && app::rtrim(vou->text("CUENTA")) == "6011") {
+                ASSERT_TRUE(vou->recLock());
+                const bool number = std::string_view(c.field) == "DEBE" || std::string_view(c.field) == "VOU";
+                if (*c.field) vou->put(c.field, number ? Value(store::Decimal::of(c.value)) : Value(c.value));
+                else vou->markDeleted();
+                vou->unlock();
+                ++changed;
+            }
+        EXPECT_EQ(changed, 1);
+    }
+};
+
+TEST_P(JournalChangedBetweenPasses, TheLineIsLeftOutOrShownAsItIsNow) {
+    const ElsewhereCase& c = GetParam();
+    const std::vector<std::string> fields = {"MESV", "T", "VOU", "CUENTA", "DEBE", "HABER", "GLOSA"};
+    compute(reports::analyticJournal(), pick(1, 1, 1));
+    std::vector<std::string> rows = workTable(sf.ctx, "tmplda", fields);
+    const auto line = std::find(rows.begin(), rows.end(), "02|01|1|6011|200.00|0.00|AJUSTE SIN CAMBIO");
+    ASSERT_NE(line, rows.end());
+    if (c.kept) *line = std::string("02|01|1|6011|") + c.value + "|0.00|AJUSTE SIN CAMBIO";
+    else rows.erase(line);
+    reports::Run run(sf.ctx, pick(1, 1, 1));
+    run.afterFirstPass = [&] { change(); };
+    reports::compute(reports::analyticJournal(), run);
+    EXPECT_EQ(workTable(sf.ctx, "tmplda", fields), rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, JournalChangedBetweenPasses,
+                         ::testing::Values(ElsewhereCase{"Deleted", "", "", false},
+                                           ElsewhereCase{"AnotherMonth", "MESV", "03", false},
+                                           ElsewhereCase{"AnotherVoucher", "VOU", "2", false},
+                                           ElsewhereCase{"AnotherOrigin", "T", "05", false},
+                                           ElsewhereCase{"AnotherAmount", "DEBE", "201.00", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
