@@ -10,25 +10,6 @@
 
 namespace reports {
 
-namespace {
-#include "reports/tabla34.inc"  // kStatementCodes: {code, name} pairs from data/sunat/tabla34.csv
-}  // namespace
-
-const std::vector<StatementCode>& statementCodes() {
-    static const std::vector<StatementCode> all = [] {
-        std::vector<StatementCode> v;
-        for (const auto& [code, name] : kStatementCodes) v.push_back(StatementCode{code, name});
-        return v;
-    }();
-    return all;
-}
-
-std::string statementCodeName(std::string_view code) {
-    for (const StatementCode& c : statementCodes())
-        if (c.code == code) return c.name;
-    return {};
-}
-
 bool pickStatementCode(app::Context& ctx, std::string& sbs) {
     const std::string typed = app::alltrim(sbs);
     if (typed.empty() || statementCodeKnown(typed)) return true;
@@ -58,17 +39,6 @@ bool pickStatementCode(app::Context& ctx, std::string& sbs) {
     taken.resize(sbs.size() < 6 ? 6 : sbs.size(), ' ');
     sbs = taken;
     return true;
-}
-
-bool statementCodeKnown(std::string_view v) {
-    if (!statementCodeName(v).empty()) return true;
-    auto digits = [](std::string_view d) {
-        return d.size() == 2 && d[0] >= '0' && d[0] <= '9' && d[1] >= '0' && d[1] <= '9';
-    };
-    if (v.size() != 6 || v[0] < '1' || v[0] > '5' || v[1] != 'D' || !digits(v.substr(2, 2))) return false;
-    for (const StatementCode& c : statementCodes())
-        if (c.code[0] == v[0]) return false;
-    return digits(v.substr(4)) || v.substr(4) == "ST" || v.substr(4) == "0T";
 }
 
 }  // namespace reports
