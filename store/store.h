@@ -22,6 +22,13 @@ namespace store {
 
 class Store;
 
+// An order to build: its index file, key expression and FOR condition (empty: every record).
+struct IndexSpec {
+    std::string path;
+    std::string key;
+    std::string forCondition;
+};
+
 // A field of one work area, resolved once so that reads in a scan do no name lookup.
 struct Field {
     int index = -1;
@@ -49,6 +56,12 @@ public:
     // Builds an index over every record that meets the FOR condition (deleted
     // records included) and makes it the controlling order.
     void createIndex(const std::string& path, std::string_view key, std::string_view forCondition = {});
+    // Builds several orders as createIndex() one after the other would, with the same
+    // files, from one read of the table: the parts their keys and conditions share
+    // (fields, STR(), DTOS(), conditions joined by .AND.) are worked out once a record,
+    // and one order is sorted while the one before is written. The last becomes the
+    // controlling order.
+    void createIndexes(const std::vector<IndexSpec>& specs);
     void setOrder(int number);  // 0 = natural order
     void setOrder(std::string_view name);
     int order() const { return order_; }
@@ -181,6 +194,7 @@ private:
     void requireExclusive(const char* what) const;
     void requireLock() const;
     void rebuildOrders();
+    void buildOrders(const std::vector<IndexSpec>& specs, bool shareParts);
     void positionByKey(const std::string& key, bool soft);
 
     Store& store_;
