@@ -1274,6 +1274,38 @@ void WorkArea::pack() {
     goTop();
 }
 
+void WorkArea::pack(const std::function<bool()>& keep) {
+    requireExclusive("Compactar");
+    flush();
+    setPhantom();
+    struct Done {
+        WorkArea& a;
+        ~Done() {
+            a.packing_ = nullptr;
+            a.setPhantom();  // the record it stood on was in the pack's buffer
+        }
+    } done{*this};
+    dbf_->rewrite([&](char* record, std::uint32_t recno) {
+        if (record[0] == '*') return false;
+        rec_ = view_->data = record;
+        view_->recno = recno;
+        eof_ = false;
+        packing_ = record;
+        const bool kept = keep();
+        packing_ = nullptr;
+        return kept;
+    });
+    setPhantom();
+    rebuildOrders();
+    goTop();
+}
+
+void WorkArea::change(Field f, const Value& v) {
+    if (!packing_ || rec_ != packing_)
+        throw StoreError(ErrorKind::Usage, "Cambio fuera de la compactación de " + path());
+    fieldcodec::write(info(f), packing_, v, path());
+}
+
 void WorkArea::zap() {
     requireExclusive("Vaciar");
     flush();

@@ -138,6 +138,13 @@ public:
     // another workstation held the table's header: the store's network-error flag is set.
     bool appendBlank();
     void pack();  // exclusive
+    // Packs keeping only the records `keep` accepts (deleted records are dropped before it
+    // is asked), reading and writing the table once: while `keep` runs the work area
+    // stands on the record, which change() may alter for the packed table. The orders are
+    // rebuilt after, from the packed table. Exclusive.
+    void pack(const std::function<bool()>& keep);
+    // Inside pack(keep) only: gives the current record a new value of a field.
+    void change(Field f, const Value& v);
     void zap();   // exclusive
     // Appends the records of another table, copying the fields of the same name.
     void appendFrom(const std::string& path, std::string_view condition = {});
@@ -215,6 +222,7 @@ private:
     std::function<bool()> filter_;
     std::vector<Relation> relations_;
     bool dirty_ = false;
+    char* packing_ = nullptr;  // the record pack(keep) asks about
     std::string oldImage_;  // the record as the file held it before the pending change
     std::vector<std::string> oldKeys_;
     std::vector<char> oldIn_;
