@@ -432,19 +432,8 @@ const char* DbfFile::peek(std::uint32_t recno, bool regrow) {
         }
         map_ = static_cast<const char*>(m);
         mapLength_ = static_cast<std::size_t>(st.st_size);
-        window_ = 0;
     }
-    const std::size_t at = headerLength_ + static_cast<std::size_t>(recno - 1) * recordLength_;
-    // A walk in record order over a large table lets go of the part of the map it has
-    // passed: those pages stay in the system's cache, but no longer count as this
-    // program's memory (a later step there maps them again).
-    const std::size_t window = at / kWindowBytes;
-    if (window != window_) {
-        if (window == window_ + 1 && mapLength_ > 2 * kWindowBytes)
-            ::madvise(const_cast<char*>(map_) + window_ * kWindowBytes, kWindowBytes, MADV_DONTNEED);
-        window_ = window;
-    }
-    return map_ + at;
+    return map_ + headerLength_ + static_cast<std::size_t>(recno - 1) * recordLength_;
 }
 
 void DbfFile::write(std::uint32_t recno, const char* buf) { write(recno, buf, nullptr); }

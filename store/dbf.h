@@ -160,8 +160,6 @@ private:
     void unmap();
     const char* map_ = nullptr;
     std::size_t mapLength_ = 0;
-    static constexpr std::size_t kWindowBytes = 16u << 20;  // a multiple of the page size
-    std::size_t window_ = 0;                                // the part of the map the last peek() fell in
     bool mapFailed_ = false;
 };
 

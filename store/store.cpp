@@ -50,6 +50,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <numeric>
 #include <thread>
 
 namespace store {
@@ -559,7 +560,8 @@ void WorkArea::buildOrders(const std::vector<IndexSpec>& specs, bool shareParts)
                     }
                 }
                 if (!in) continue;
-                b.rows.push_back(r - 1);
+                if (!b.conjuncts.empty())
+                    b.rows.push_back(r - 1);  // an order of every record gets its rows when sorted
                 for (int pi : b.parts) {
                     if (worked[static_cast<std::size_t>(pi)] == r) continue;
                     worked[static_cast<std::size_t>(pi)] = r;
@@ -599,6 +601,10 @@ void WorkArea::buildOrders(const std::vector<IndexSpec>& specs, bool shareParts)
         ready.push_back(i);
     }
     auto sortOne = [&](std::size_t i, bool parallel) {
+        if (builds[i].conjuncts.empty()) {
+            builds[i].rows.resize(n);
+            std::iota(builds[i].rows.begin(), builds[i].rows.end(), 0u);
+        }
         return NtxIndex::sortRows(columns[i], std::move(builds[i].rows), parallel);
     };
     std::future<std::vector<std::uint32_t>> next;
@@ -1248,6 +1254,37 @@ void WorkArea::forEach(const std::function<void()>& action, std::string_view con
 void WorkArea::forEach(const std::function<void()>& action, const std::function<bool()>& condition) {
     for (goTop(); !eof_; skip(1))
         if (!condition || condition()) action();
+}
+
+void WorkArea::scan(const std::function<void()>& action) {
+    flush();
+    if (!relations_.empty()) {
+        const int keep = order_;
+        setOrder(0);
+        forEach(action);
+        setOrder(keep);
+        return;
+    }
+    const std::uint32_t n = dbf_->recordCount(true);
+    const std::uint32_t per = dbf_->blockRecords();
+    std::vector<char> block(std::size_t(per) * dbf_->recordLength());
+    struct Done {
+        WorkArea& a;
+        ~Done() { a.setPhantom(); }  // the record it stood on was in the block
+    } done{*this};
+    for (std::uint32_t r = 1; r <= n;) {
+        const std::uint32_t got = dbf_->readBlock(r, std::min(per, n - r + 1), block.data());
+        for (std::uint32_t k = 0; k < got; ++k, ++r) {
+            rec_ = view_->data = block.data() + std::size_t(k) * dbf_->recordLength();
+            view_->recno = r;
+            eof_ = false;
+            posValid_ = false;
+            if (!visible(nullptr)) continue;
+            action();
+            if (dirty_)
+                throw StoreError(ErrorKind::Usage, "No se puede grabar " + path() + " mientras se recorre por bloques");
+        }
+    }
 }
 
 // ================================================================ whole-table operations

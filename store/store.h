@@ -112,6 +112,11 @@ public:
     void clearRelations();
     bool locate(std::string_view condition);
     bool locate(const std::function<bool()>& condition);
+    // Visits every visible record in record order as forEach() in natural order does, but
+    // reads the table a block at a time instead of through its map, so that a pass over a
+    // large table does not hold it in memory. The records are only read meanwhile. With
+    // relations set it is forEach() in natural order.
+    void scan(const std::function<void()>& action);
     // Visits every visible record from the top of the controlling order to the end.
     void forEach(const std::function<void()>& action, std::string_view condition = {});
     void forEach(const std::function<void()>& action, const std::function<bool()>& condition);

@@ -307,7 +307,7 @@ private:
         lineGroup_.assign(std::size_t(n) + 1, nullptr);
         std::string key;
         vou.setOrder(0);
-        vou.forEach([&] {
+        vou.scan([&] {
             const std::uint32_t r = vou.recno();
             if (r > n || vou.deleted()) return;  // the pack drops deleted lines
             if (rule.removable(vou)) {
