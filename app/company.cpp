@@ -564,7 +564,7 @@ platform::Result<long> saveRemovedLines(const std::string& folder, store::WorkAr
     std::string rows;
     const std::string stamp = "\"" + nowText() + "\"";
     vou.setOrder(0);
-    vou.forEach([&] {
+    vou.scan([&] {  // read a block at a time: the table is not held in memory
         if (!rule.removable(vou)) return;
         ++count;
         std::string row;

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cctype>
@@ -576,10 +578,72 @@ void DbfFile::sync() {
     if (!syncData(fd_)) ioError("No se pudo asegurar en disco");
 }
 
+std::uint32_t DbfFile::blockRecords() const {
+    constexpr std::size_t kBlockBytes = 256 * 1024;
+    return static_cast<std::uint32_t>(std::max<std::size_t>(1, kBlockBytes / recordLength_));
+}
+
+std::uint32_t DbfFile::readBlock(std::uint32_t first, std::uint32_t count, char* buf) {
+    off_t at = static_cast<off_t>(headerLength_) + static_cast<off_t>(first - 1) * recordLength_;
+    ssize_t n = readAll(fd_, buf, static_cast<std::size_t>(count) * recordLength_, at);
+    if (n < 0) ioError("No se pudo leer");
+    std::uint32_t got = static_cast<std::uint32_t>(n / recordLength_);
+    if (got == 0) damaged("falta el registro " + std::to_string(first));
+    return got;
+}
+
 void DbfFile::keepOnly(const std::vector<std::uint32_t>& keep) {
+    std::size_t i = 0;
+    replaceWith([&](int out, off_t& at) {
+        // Runs of consecutive records are read and written a block at a time.
+        std::vector<char> block(static_cast<std::size_t>(blockRecords()) * recordLength_);
+        while (i < keep.size()) {
+            std::size_t j = i + 1;
+            while (j < keep.size() && j - i < blockRecords() && keep[j] == keep[j - 1] + 1) ++j;
+            std::uint32_t count = static_cast<std::uint32_t>(j - i), done = 0;
+            while (done < count)
+                done += readBlock(keep[i] + done, count - done, block.data() + std::size_t(done) * recordLength_);
+            const std::size_t bytes = std::size_t(count) * recordLength_;
+            if (!writeAll(out, block.data(), bytes, at)) return false;
+            at += static_cast<off_t>(bytes);
+            i = j;
+        }
+        return true;
+    });
+    count_ = static_cast<std::uint32_t>(keep.size());
+}
+
+void DbfFile::rewrite(const std::function<bool(char* record, std::uint32_t recno)>& keep) {
+    std::uint32_t kept = 0;
+    const std::uint32_t n = count_;
+    replaceWith([&](int out, off_t& at) {
+        const std::uint32_t per = blockRecords();
+        std::vector<char> in(static_cast<std::size_t>(per) * recordLength_), block;
+        block.reserve(in.size());
+        for (std::uint32_t r = 1; r <= n;) {
+            const std::uint32_t got = readBlock(r, std::min(per, n - r + 1), in.data());
+            block.clear();
+            for (std::uint32_t k = 0; k < got; ++k) {
+                char* rec = in.data() + std::size_t(k) * recordLength_;
+                if (!keep(rec, r + k)) continue;
+                block.insert(block.end(), rec, rec + recordLength_);
+                ++kept;
+            }
+            if (!block.empty() && !writeAll(out, block.data(), block.size(), at)) return false;
+            at += static_cast<off_t>(block.size());
+            r += got;
+        }
+        return true;
+    });
+    count_ = kept;
+}
+
+// Writes the header and what `copy` writes (the records, from `at` on) to a new file
+// beside the table, which replaces the table only when it is complete: a failure on the
+// way leaves the table as it was. The count in the new header is set from the records
+// written.
+void DbfFile::replaceWith(const std::function<bool(int out, off_t& at)>& copy) {
     if (shared()) throw StoreError(ErrorKind::Exclusive, "Compactar requiere abrir " + path_ + " en forma exclusiva");
-    // The kept records go to a new file beside the table, which replaces the table
-    // only when it is complete: a failure on the way leaves the table as it was.
     std::string tmp = path_ + ".pack";
     int out = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) ioError("No se pudo crear la copia compactada de");
@@ -598,28 +662,19 @@ void DbfFile::keepOnly(const std::vector<std::uint32_t>& keep) {
         ::unlink(tmp.c_str());
         damaged("cabecera truncada");
     }
-    stampToday(&head[1]);
-    put32(&head[4], static_cast<std::uint32_t>(keep.size()));
-    if (!writeAll(out, head.data(), head.size(), 0)) fail("No se pudo grabar la copia compactada de");
-    std::vector<char> block;
-    constexpr std::size_t kBlock = 64 * 1024;
     off_t at = headerLength_;
-    std::vector<char> rec(recordLength_);
-    for (std::size_t i = 0; i < keep.size(); ++i) {
-        try {
-            read(keep[i], rec.data(), true);
-        } catch (...) {
-            ::close(out);
-            ::unlink(tmp.c_str());
-            throw;
-        }
-        block.insert(block.end(), rec.begin(), rec.end());
-        if (block.size() >= kBlock || i + 1 == keep.size()) {
-            if (!writeAll(out, block.data(), block.size(), at)) fail("No se pudo grabar la copia compactada de");
-            at += static_cast<off_t>(block.size());
-            block.clear();
-        }
+    bool copied = false;
+    try {
+        copied = copy(out, at);
+    } catch (...) {
+        ::close(out);
+        ::unlink(tmp.c_str());
+        throw;
     }
+    if (!copied) fail("No se pudo grabar la copia compactada de");
+    stampToday(&head[1]);
+    put32(&head[4], static_cast<std::uint32_t>((at - static_cast<off_t>(headerLength_)) / recordLength_));
+    if (!writeAll(out, head.data(), head.size(), 0)) fail("No se pudo grabar la copia compactada de");
     char eof = 0x1A;
     if (!writeAll(out, &eof, 1, at) || !syncData(out)) fail("No se pudo grabar la copia compactada de");
     // The new file takes over the exclusive opening before it takes the table's name.
@@ -628,7 +683,6 @@ void DbfFile::keepOnly(const std::vector<std::uint32_t>& keep) {
     unmap();
     ::close(fd_);
     fd_ = out;
-    count_ = static_cast<std::uint32_t>(keep.size());
     cacheCount_ = 0;
     modified_ = true;
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,6 +106,17 @@ public:
     // is written beside the table and replaces it whole, so a failure leaves the
     // table as it was.
     void keepOnly(const std::vector<std::uint32_t>& keep);
+    // Keeps the records that `keep` accepts, in their order (exclusive use only): each is
+    // handed over in a buffer that `keep` may change, and what it leaves there is what the
+    // new table holds. Written beside the table as keepOnly() does, reading and writing
+    // the records a block at a time.
+    void rewrite(const std::function<bool(char* record, std::uint32_t recno)>& keep);
+    // Reads up to `count` records from `first` on into buf (count * recordLength bytes)
+    // with one read; returns how many it read (at least 1; a table that ends before
+    // `first` is damaged).
+    std::uint32_t readBlock(std::uint32_t first, std::uint32_t count, char* buf);
+    // How many records a block read takes at most.
+    std::uint32_t blockRecords() const;
     void dropReadAhead() { cacheCount_ = 0; }
     // Stamps the header with today's date (done when changes are committed).
     void touchDate();
@@ -118,6 +130,7 @@ public:
 
 private:
     void readHeader(bool full);
+    void replaceWith(const std::function<bool(int out, off_t& at)>& copy);
     [[noreturn]] void damaged(const std::string& what) const;
     void writeCount(std::uint32_t n);
     void dropAppended(off_t at);

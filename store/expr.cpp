@@ -100,6 +100,11 @@ public:
     virtual ~Node() = default;
     virtual Value eval() const = 0;
     virtual void appendKey(std::string& out) const { out += keyBytes(eval(), keyWidth, keyDecimals); }
+    // A logical result without building a Value.
+    virtual bool test() const { return eval().logic(); }
+    // A text result as it stands (a field's bytes in the record, a literal), without a
+    // copy; false when the node has to work it out.
+    virtual bool textView(std::string_view&) const { return false; }
     Type type;
     int depth = 1;  // height of the tree below and including this node
     int keyWidth = 10;  // numeric results as keys
@@ -115,6 +120,12 @@ class Literal : public Expr::Node {
 public:
     explicit Literal(Value v) : Node(v.type()), v_(std::move(v)) {}
     Value eval() const override { return v_; }
+    bool test() const override { return v_.logic(); }
+    bool textView(std::string_view& out) const override {
+        if (!v_.isText()) return false;
+        out = v_.text();
+        return true;
+    }
 
 private:
     Value v_;
@@ -144,6 +155,11 @@ public:
         } else {
             Node::appendKey(out);
         }
+    }
+    bool textView(std::string_view& out) const override {
+        if (type != Type::Char || !b_.view->data) return false;
+        out = fieldcodec::readText(b_.info, b_.view->data);
+        return true;
     }
     const FieldInfo& info() const { return b_.info; }
 
@@ -233,15 +249,95 @@ public:
     AndOrNode(bool isAnd, NodeP a, NodeP b) : Node(Type::Logic), and_(isAnd), a_(std::move(a)), b_(std::move(b)) {
         depth = 1 + std::max(a_->depth, b_->depth);
     }
-    Value eval() const override {
-        bool l = a_->eval().logic();
-        if (and_ ? !l : l) return Value(l);
-        return Value(b_->eval().logic());
+    Value eval() const override { return Value(test()); }
+    bool test() const override {
+        bool l = a_->test();
+        if (and_ ? !l : l) return l;
+        return b_->test();
     }
 
 private:
     bool and_;
     NodeP a_, b_;
+};
+
+// DTOS(d): the date as YYYYMMDD, written straight into a key.
+class DtosNode : public Expr::Node {
+public:
+    explicit DtosNode(NodeP d) : Node(Type::Char), d_(std::move(d)) { depth = 1 + d_->depth; }
+    Value eval() const override { return Value(d_->eval().date().dtos()); }
+    void appendKey(std::string& out) const override {
+        std::size_t at = out.size();
+        out.resize(at + 8);
+        d_->eval().date().dtosInto(out.data() + at);
+    }
+
+private:
+    NodeP d_;
+};
+
+// A comparison (=, ==, !=, <>, #, <, <=, >, >=) of two values of one type. Texts are
+// compared in place where both sides can be seen without a copy (fields, literals).
+class CompareNode : public Expr::Node {
+public:
+    enum class Accept : char { Equal, Differ, Less, LessEqual, Greater, GreaterEqual };
+    CompareNode(NodeP l, NodeP r, Accept accept, bool strict, const Settings* st)
+        : Node(Type::Logic), l_(std::move(l)), r_(std::move(r)), accept_(accept), strict_(strict), st_(st) {
+        depth = 1 + std::max(l_->depth, r_->depth);
+    }
+    Value eval() const override { return Value(test()); }
+    bool test() const override {
+        int c = 0;
+        switch (l_->type) {
+            case Type::Char: {
+                std::string_view a, b;
+                if (l_->textView(a) && r_->textView(b)) {
+                    c = compareText(a, b);
+                } else {
+                    const Value va = l_->eval(), vb = r_->eval();
+                    c = compareText(va.text(), vb.text());
+                }
+                break;
+            }
+            case Type::Num:
+                c = l_->eval().num().compare(r_->eval().num());
+                break;
+            case Type::Date: {
+                const Date a = l_->eval().date(), b = r_->eval().date();
+                c = a < b ? -1 : (b < a ? 1 : 0);
+                break;
+            }
+            case Type::Logic:
+                c = l_->test() == r_->test() ? 0 : 1;
+                break;
+        }
+        switch (accept_) {
+            case Accept::Equal:
+                return c == 0;
+            case Accept::Differ:
+                return c != 0;
+            case Accept::Less:
+                return c < 0;
+            case Accept::LessEqual:
+                return c <= 0;
+            case Accept::Greater:
+                return c > 0;
+            case Accept::GreaterEqual:
+                return c >= 0;
+        }
+        return false;
+    }
+
+private:
+    // Under the text rule in force when evaluated.
+    int compareText(std::string_view a, std::string_view b) const {
+        if (strict_) return a == b ? 0 : 1;
+        return textCompare(a, b, st_->exact);
+    }
+    NodeP l_, r_;
+    Accept accept_;
+    bool strict_;
+    const Settings* st_;
 };
 
 // ---------------------------------------------------------------- parser
@@ -417,28 +513,18 @@ private:
         Type t = l->type;
         if (t == Type::Logic && op != "=" && op != "==" && op != "!=" && op != "<>" && op != "#")
             fail("los lógicos solo se comparan por igualdad");
-        // cmp: -1, 0, 1 under the text rule in force when evaluated
-        std::function<bool(int)> accept;
-        if (op == "=" || op == "==") accept = [](int c) { return c == 0; };
-        else if (op == "!=" || op == "<>" || op == "#") accept = [](int c) { return c != 0; };
-        else if (op == "<") accept = [](int c) { return c < 0; };
-        else if (op == "<=") accept = [](int c) { return c <= 0; };
-        else if (op == ">") accept = [](int c) { return c > 0; };
-        else accept = [](int c) { return c >= 0; };
-        bool strict = op == "==";
-        return call(Type::Logic, {l, r}, [t, st, accept, strict](const std::vector<Value>& v) {
-            int c = 0;
-            switch (t) {
-                case Type::Char:
-                    if (strict) c = v[0].text() == v[1].text() ? 0 : 1;
-                    else c = textCompare(v[0].text(), v[1].text(), st->exact);
-                    break;
-                case Type::Num: c = v[0].num().compare(v[1].num()); break;
-                case Type::Date: c = v[0].date() < v[1].date() ? -1 : (v[1].date() < v[0].date() ? 1 : 0); break;
-                case Type::Logic: c = v[0].logic() == v[1].logic() ? 0 : 1; break;
-            }
-            return Value(accept(c));
-        });
+        using Accept = CompareNode::Accept;
+        Accept accept = Accept::GreaterEqual;
+        if (op == "=" || op == "==") accept = Accept::Equal;
+        else if (op == "!=" || op == "<>" || op == "#") accept = Accept::Differ;
+        else if (op == "<") accept = Accept::Less;
+        else if (op == "<=") accept = Accept::LessEqual;
+        else if (op == ">") accept = Accept::Greater;
+        NodeP node = std::make_shared<CompareNode>(l, r, accept, op == "==", st);
+        // A comparison of constants is worked out once here, as call() does.
+        if (std::dynamic_pointer_cast<const Literal>(l) && std::dynamic_pointer_cast<const Literal>(r))
+            return std::make_shared<Literal>(node->eval());
+        return node;
     }
 
     NodeP addExpr() {
@@ -614,7 +700,9 @@ private:
         if (fn == "DTOS") {
             arity(fn, a, 1, 1);
             dateArg(0);
-            return call(Type::Char, a, [](const std::vector<Value>& v) { return Value(v[0].date().dtos()); });
+            if (std::dynamic_pointer_cast<const Literal>(a[0]))
+                return std::make_shared<Literal>(Value(a[0]->eval().date().dtos()));
+            return std::make_shared<DtosNode>(a[0]);
         }
         if (fn == "DTOC") {
             arity(fn, a, 1, 1);
@@ -823,7 +911,7 @@ Value Expr::eval() const { return root_->eval(); }
 bool Expr::test() const {
     if (root_->type != Type::Logic)
         throw StoreError(ErrorKind::Expression, "La condición '" + text_ + "' no es lógica");
-    return root_->eval().logic();
+    return root_->test();
 }
 
 void Expr::appendKey(std::string& out) const { root_->appendKey(out); }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <thread>
 
 #include "store/error.h"
 #include "store/fileio.h"
@@ -101,112 +102,230 @@ private:
 
 // ---------------------------------------------------------------- build
 
+void KeyColumns::copy(std::uint32_t row, std::size_t offset, std::size_t len, char* out) const {
+    for (const Part& p : parts) {
+        if (len == 0) return;
+        if (offset >= p.width) {
+            offset -= p.width;
+            continue;
+        }
+        const std::size_t n = std::min<std::size_t>(p.width - offset, len);
+        std::memcpy(out, p.base + std::size_t(row) * p.width + offset, n);
+        out += n;
+        len -= n;
+        offset = 0;
+    }
+}
+
+namespace {
+
+// An entry being sorted: 20 bytes of its key (from some offset on) read big-endian, and
+// its position in the rows given, which settles equal keys.
+struct SortItem {
+    std::uint64_t a, b;
+    std::uint32_t c, pos;
+};
+
+bool operator<(const SortItem& x, const SortItem& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    if (x.c != y.c) return x.c < y.c;
+    return x.pos < y.pos;
+}
+
+bool sameBytes(const SortItem& x, const SortItem& y) { return x.a == y.a && x.b == y.b && x.c == y.c; }
+
+constexpr std::size_t kInline = 20;
+
+std::uint64_t be64(const unsigned char* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+void load(SortItem& it, const KeyColumns& keys, std::uint32_t row, std::size_t offset) {
+    unsigned char buf[kInline] = {};
+    if (offset < keys.size)
+        keys.copy(row, offset, std::min<std::size_t>(kInline, keys.size - offset), reinterpret_cast<char*>(buf));
+    it.a = be64(buf);
+    it.b = be64(buf + 8);
+    it.c = (std::uint32_t(buf[16]) << 24) | (std::uint32_t(buf[17]) << 16) | (std::uint32_t(buf[18]) << 8) | buf[19];
+}
+
+// Sorts the runs of items that agree on their key's first `offset` bytes by the bytes
+// after them, 20 at a time.
+void refine(std::vector<SortItem>& items, std::size_t lo, std::size_t hi, std::size_t offset, const KeyColumns& keys,
+            const std::vector<std::uint32_t>& rows) {
+    for (std::size_t i = lo; i < hi; ++i) load(items[i], keys, rows[items[i].pos], offset);
+    std::sort(items.begin() + static_cast<long>(lo), items.begin() + static_cast<long>(hi));
+    if (offset + kInline >= keys.size) return;
+    for (std::size_t i = lo; i < hi;) {
+        std::size_t j = i + 1;
+        while (j < hi && sameBytes(items[i], items[j])) ++j;
+        if (j - i > 1) refine(items, i, j, offset + kInline, keys, rows);
+        i = j;
+    }
+}
+
+// Writes the pages of an index file in order, in moderate pieces: one huge write leaves
+// the file's cached pages in large blocks, and every later 1 KB page update then costs
+// several times more.
+class PageWriter {
+public:
+    PageWriter(int fd) : fd_(fd) { buf_.reserve(kChunk); }
+    // The offset the page gets.
+    std::uint32_t put(const unsigned char* page) {
+        const std::uint32_t off = next_;
+        buf_.insert(buf_.end(), page, page + NtxIndex::kPageSize);
+        next_ += NtxIndex::kPageSize;
+        if (buf_.size() >= kChunk) flush();
+        return off;
+    }
+    void flush() {
+        if (buf_.empty() || !ok_) return;
+        ok_ = writeAll(fd_, buf_.data(), buf_.size(), static_cast<off_t>(written_));
+        written_ += buf_.size();
+        buf_.clear();
+    }
+    bool ok() const { return ok_; }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    int fd_;
+    std::vector<unsigned char> buf_;
+    std::size_t written_ = NtxIndex::kPageSize;  // the header page goes first, written last
+    std::uint32_t next_ = NtxIndex::kPageSize;
+    bool ok_ = true;
+};
+
+}  // namespace
+
 void NtxIndex::build(const std::string& path, const std::string& keyExpr, const std::string& forExpr,
                      std::uint16_t keySize, std::uint16_t keyDec, const std::vector<char>& keys,
                      const std::vector<std::uint32_t>& recnos) {
     if (keySize == 0 || keySize > kMaxKeySize)
-        throw StoreError(ErrorKind::Expression, "La clave " + keyExpr + " tiene un largo no admitido (" +
-                                                    std::to_string(keySize) + ")");
+        throw StoreError(ErrorKind::Expression,
+                         "La clave " + keyExpr + " tiene un largo no admitido (" + std::to_string(keySize) + ")");
+    KeyColumns columns;
+    columns.parts.push_back({keys.data(), keySize});
+    columns.size = keySize;
+    // Rows by record number, so that equal keys come in record order.
+    std::vector<std::uint32_t> rows(recnos.size());
+    std::iota(rows.begin(), rows.end(), 0u);
+    if (!std::is_sorted(recnos.begin(), recnos.end()))
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](std::uint32_t x, std::uint32_t y) { return recnos[x] < recnos[y]; });
+    writeSorted(path, keyExpr, forExpr, keyDec, columns, sortRows(columns, std::move(rows)), recnos.data());
+}
+
+std::vector<std::uint32_t> NtxIndex::sortRows(const KeyColumns& keys, std::vector<std::uint32_t> rows, bool parallel) {
+    const std::size_t n = rows.size();
+    std::vector<SortItem> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        load(items[i], keys, rows[i], 0);
+        items[i].pos = static_cast<std::uint32_t>(i);
+    }
+    // Sorted by the first 20 key bytes (the whole key of most orders), in two halves at
+    // once when a second thread may help, then merged.
+    constexpr std::size_t kParallelFrom = 1u << 16;
+    if (parallel && n >= kParallelFrom) {
+        const auto mid = items.begin() + static_cast<long>(n / 2);
+        std::thread other([&] { std::sort(items.begin(), mid); });
+        try {
+            std::sort(mid, items.end());
+        } catch (...) {
+            other.join();
+            throw;
+        }
+        other.join();
+        std::inplace_merge(items.begin(), mid, items.end());
+    } else {
+        std::sort(items.begin(), items.end());
+    }
+    if (keys.size > kInline) {
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i + 1;
+            while (j < n && sameBytes(items[i], items[j])) ++j;
+            if (j - i > 1) refine(items, i, j, kInline, keys, rows);
+            i = j;
+        }
+    }
+    std::vector<std::uint32_t> sorted(n);
+    for (std::size_t i = 0; i < n; ++i) sorted[i] = rows[items[i].pos];
+    return sorted;
+}
+
+void NtxIndex::writeSorted(const std::string& path, const std::string& keyExpr, const std::string& forExpr,
+                           std::uint16_t keyDec, const KeyColumns& keys, const std::vector<std::uint32_t>& sorted,
+                           const std::uint32_t* recnoOf) {
+    const std::uint16_t keySize = keys.size;
+    if (keySize == 0 || keySize > kMaxKeySize)
+        throw StoreError(ErrorKind::Expression,
+                         "La clave " + keyExpr + " tiene un largo no admitido (" + std::to_string(keySize) + ")");
     if (keyExpr.size() > kMaxExpr || forExpr.size() > kMaxExpr)
         throw StoreError(ErrorKind::Expression, "Expresión de índice demasiado larga: " + keyExpr);
-    const std::size_t n = recnos.size();
-    // Sort by key, then record number. The first eight key bytes, read big-endian,
-    // settle most comparisons without touching the key buffer.
-    struct Item {
-        std::uint64_t head;
-        std::uint32_t idx;
-    };
-    std::vector<Item> items(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t h = 0;
-        const unsigned char* k = reinterpret_cast<const unsigned char*>(keys.data() + i * keySize);
-        for (int b = 0; b < 8; ++b) h = (h << 8) | (b < keySize ? k[b] : 0);
-        items[i] = {h, static_cast<std::uint32_t>(i)};
-    }
-    const char* kb = keys.data();
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.head != b.head) return a.head < b.head;
-        if (keySize > 8) {
-            int c = std::memcmp(kb + std::size_t(a.idx) * keySize + 8, kb + std::size_t(b.idx) * keySize + 8,
-                                keySize - 8u);
-            if (c != 0) return c < 0;
-        }
-        return recnos[a.idx] < recnos[b.idx];
-    });
-
+    const std::size_t n = sorted.size();
     const std::uint16_t maxKeys = maxKeysFor(keySize);
     const std::uint16_t itemSize = keySize + 8;
-    std::vector<unsigned char> out(kPageSize);  // header page filled at the end
-    auto writeNode = [&](const Node& node) {
-        std::uint32_t off = static_cast<std::uint32_t>(out.size());
-        out.resize(out.size() + kPageSize, 0);
-        unsigned char* p = out.data() + off;
-        put16(p, static_cast<std::uint32_t>(node.n));
-        std::uint32_t base = 2 + 2u * (maxKeys + 1u);
-        for (int i = 0; i <= maxKeys; ++i) put16(p + 2 + 2 * i, base + static_cast<std::uint32_t>(i) * itemSize);
-        for (int i = 0; i <= node.n; ++i) {
-            unsigned char* it = p + base + static_cast<std::uint32_t>(i) * itemSize;
-            put32(it, node.kids.empty() ? 0 : node.kids[i]);
-            if (i < node.n) {
-                put32(it + 4, node.recs[i]);
-                std::memcpy(it + 8, node.keys.data() + std::size_t(i) * keySize, keySize);
-            }
-        }
-        return off;
-    };
-    auto append = [&](Node& node, std::size_t i, std::uint32_t leftKid, bool leaf) {
-        const char* key = kb + std::size_t(items[i].idx) * keySize;
-        node.keys.insert(node.keys.end(), key, key + keySize);
-        node.recs.push_back(recnos[items[i].idx]);
-        if (!leaf) node.kids.push_back(leftKid);
-        ++node.n;
+    const std::uint32_t base = 2 + 2u * (maxKeys + 1u);
+
+    std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw StoreError(ErrorKind::Io, "No se pudo crear el índice " + path + ": " + reason(errno));
+    PageWriter out(fd);
+
+    // A page with its item offsets and no entries.
+    Page blank{};
+    for (int i = 0; i <= maxKeys; ++i) put16(blank.data() + 2 + 2 * i, base + static_cast<std::uint32_t>(i) * itemSize);
+    auto item = [&](Page& p, int i) { return p.data() + base + static_cast<std::uint32_t>(i) * itemSize; };
+    auto entry = [&](Page& p, int i, std::size_t at, std::uint32_t leftKid) {
+        unsigned char* it = item(p, i);
+        put32(it, leftKid);
+        const std::uint32_t row = sorted[at];
+        put32(it + 4, recnoOf ? recnoOf[row] : row + 1);
+        keys.copy(row, 0, keySize, reinterpret_cast<char*>(it + 8));
     };
     // The tree is laid out top-down with every leaf at the same depth: a subtree of
     // height h holds at most (maxKeys+1)^h - 1 entries, and a branch spreads its entries
     // as evenly as it can over the fewest children that hold them, with one entry
     // between each two children. So every branch has at least one key and every page
     // below the root at least one entry, whatever the number of entries. Pages are
-    // written children first.
+    // written children first, entries in key order.
     auto capacity = [&](int h) {
         std::uint64_t c = 1;
         for (int i = 0; i < h && c <= n; ++i) c *= std::uint64_t(maxKeys) + 1;
         return c - 1;
     };
     std::function<std::uint32_t(std::size_t, std::size_t, int)> make = [&](std::size_t lo, std::size_t hi,
-                                                                            int h) -> std::uint32_t {
-        Node node;
+                                                                           int h) -> std::uint32_t {
+        Page p = blank;
+        int count = 0;
         if (h == 1) {
-            for (std::size_t i = lo; i < hi; ++i) append(node, i, 0, true);
-            return writeNode(node);
+            for (std::size_t i = lo; i < hi; ++i) entry(p, count++, i, 0);
+        } else {
+            const std::size_t total = hi - lo;
+            const std::uint64_t sub = capacity(h - 1);
+            const std::size_t kids = std::max<std::size_t>(2, static_cast<std::size_t>((total + 1 + sub) / (sub + 1)));
+            const std::size_t entries = total - (kids - 1), each = entries / kids, extra = entries % kids;
+            std::size_t at = lo;
+            for (std::size_t c = 0; c < kids; ++c) {
+                const std::size_t size = each + (c < extra ? 1 : 0);
+                const std::uint32_t kid = make(at, at + size, h - 1);
+                at += size;
+                if (c + 1 < kids) entry(p, count++, at++, kid);
+                else put32(item(p, count), kid);
+            }
         }
-        const std::size_t count = hi - lo;
-        const std::uint64_t sub = capacity(h - 1);
-        const std::size_t kids = std::max<std::size_t>(2, static_cast<std::size_t>((count + 1 + sub) / (sub + 1)));
-        const std::size_t entries = count - (kids - 1), each = entries / kids, extra = entries % kids;
-        std::size_t at = lo;
-        for (std::size_t c = 0; c < kids; ++c) {
-            const std::size_t size = each + (c < extra ? 1 : 0);
-            const std::uint32_t kid = make(at, at + size, h - 1);
-            at += size;
-            if (c + 1 < kids) append(node, at++, kid, false);
-            else node.kids.push_back(kid);
-        }
-        return writeNode(node);
+        put16(p.data(), static_cast<std::uint32_t>(count));
+        return out.put(p.data());
     };
     int height = 1;
     while (capacity(height) < n) ++height;
     const std::uint32_t child = make(0, n, height);
-    fillHeader(out.data(), keyExpr, forExpr, 1, child, 0, keySize, keyDec, tagName(path));
-
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw StoreError(ErrorKind::Io, "No se pudo crear el índice " + path + ": " + reason(errno));
-    // Written in moderate pieces: one huge write leaves the file's cached pages in large
-    // blocks, and every later 1 KB page update then costs several times more.
-    bool ok = true;
-    constexpr std::size_t kChunk = 64 * 1024;
-    for (std::size_t at = 0; ok && at < out.size(); at += kChunk)
-        ok = writeAll(fd, out.data() + at, std::min(kChunk, out.size() - at), static_cast<off_t>(at));
+    out.flush();
+    Page head;
+    fillHeader(head.data(), keyExpr, forExpr, 1, child, 0, keySize, keyDec, tagName(path));
+    bool ok = out.ok() && writeAll(fd, head.data(), head.size(), 0);
     int err = errno;
     ::close(fd);
     if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {

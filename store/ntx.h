@@ -37,6 +37,21 @@ struct IndexPos {
     std::uint32_t recno = 0;
 };
 
+// The keys of an index being built, without copying them into one buffer: the key of a
+// row is the concatenation of the parts, part p holding `width` bytes at base + row * width
+// (an order whose key is several fields keeps each field once for every order that uses it).
+struct KeyColumns {
+    struct Part {
+        const char* base;
+        std::uint16_t width;
+    };
+    std::vector<Part> parts;
+    std::uint16_t size = 0;  // the sum of the widths: the key size
+
+    // Copies len bytes of the key of `row`, from byte `offset` on.
+    void copy(std::uint32_t row, std::size_t offset, std::size_t len, char* out) const;
+};
+
 class NtxIndex {
 public:
     static constexpr std::uint32_t kPageSize = 1024;
@@ -58,6 +73,18 @@ public:
     static void build(const std::string& path, const std::string& keyExpr, const std::string& forExpr,
                       std::uint16_t keySize, std::uint16_t keyDecimals, const std::vector<char>& keys,
                       const std::vector<std::uint32_t>& recnos);
+    // The two halves of a build, for callers that build several orders at once (one may
+    // sort while another writes). sortRows orders rows by key; rows of equal keys keep the
+    // order they were given in (give them by record number). With `parallel`, the sort may
+    // use a second thread.
+    static std::vector<std::uint32_t> sortRows(const KeyColumns& keys, std::vector<std::uint32_t> rows,
+                                               bool parallel = false);
+    // Writes the index file of rows given in key order, replacing any file of that name
+    // only once it is complete; recnoOf(row) is the record number of a row (row + 1 when
+    // empty).
+    static void writeSorted(const std::string& path, const std::string& keyExpr, const std::string& forExpr,
+                            std::uint16_t keyDecimals, const KeyColumns& keys, const std::vector<std::uint32_t>& sorted,
+                            const std::uint32_t* recnoOf = nullptr);
 
     NtxIndex(const std::string& path, bool shared);
     ~NtxIndex();

@@ -46,8 +46,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
+#include <future>
+#include <numeric>
 #include <thread>
 
 namespace store {
@@ -311,65 +314,321 @@ void WorkArea::attachIndex(const std::string& path) {
 }
 
 void WorkArea::createIndex(const std::string& path, std::string_view key, std::string_view forCondition) {
-    flush();
-    std::string file = Store::resolve(path, ".ntx");
-    Expr k = compile(key);
-    Expr cond;
-    if (!forCondition.empty()) {
-        cond = compile(forCondition);
-        if (cond.type() != Type::Logic)
-            throw StoreError(ErrorKind::Expression, "La condición FOR '" + std::string(forCondition) + "' no es lógica");
+    createIndexes({IndexSpec{path, std::string(key), std::string(forCondition)}});
+}
+
+void WorkArea::createIndexes(const std::vector<IndexSpec>& specs) { buildOrders(specs, true); }
+
+namespace {
+
+// The pieces of an expression joined at its top level by `joint` ('+' for the parts of a
+// key, ".AND." for the conjuncts of a condition), each written canonically (blanks outside
+// quotes dropped, letters outside quotes in upper case) so that equal pieces of different
+// orders are found equal. The whole expression, canonical, when it is not such a join
+// (another operator at the top level, a sign, a dot that is not a decimal point).
+std::vector<std::string> pieces(std::string_view text, bool conjuncts) {
+    std::vector<std::string> out(1);
+    std::vector<std::string> whole(1);
+    int depth = 0;
+    char quote = 0;
+    bool split = true;
+    auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            out.back() += c;
+            whole.back() += c;
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            // a blank matters only between two word characters
+            std::size_t j = i;
+            while (j < text.size() && std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+            if (!out.back().empty() && j < text.size() && isWord(out.back().back()) && isWord(text[j])) {
+                out.back() += ' ';
+                whole.back() += ' ';
+            }
+            i = j - 1;
+            continue;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && split) {
+            if (conjuncts) {
+                if (c == '.') {
+                    std::size_t e = text.find('.', i + 1);
+                    std::string word;
+                    if (e != std::string_view::npos)
+                        for (char w : text.substr(i + 1, e - i - 1))
+                            word += static_cast<char>(std::toupper(static_cast<unsigned char>(w)));
+                    if (word == "AND") {
+                        if (out.back().empty()) split = false;
+                        out.emplace_back();
+                        whole.back() += ".AND.";
+                        i = e;
+                        continue;
+                    }
+                    if (word == "OR") split = false;
+                }
+            } else if (c == '+') {
+                if (out.back().empty()) {
+                    split = false;  // a sign
+                } else {
+                    out.emplace_back();
+                    whole.back() += '+';
+                    continue;
+                }
+            } else if (c == '-' && i + 1 < text.size() && text[i + 1] == '>') {
+                out.back() += "->";
+                whole.back() += "->";
+                ++i;
+                continue;
+            } else if (std::strchr("-*/%=#<>!$", c)) {
+                split = false;
+            } else if (c == '.') {
+                const bool decimal = i > 0 && i + 1 < text.size() &&
+                                     std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+                                     std::isdigit(static_cast<unsigned char>(text[i + 1]));
+                if (!decimal) split = false;
+            }
+        }
+        const char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out.back() += u;
+        whole.back() += u;
     }
+    if (!split || out.back().empty() || depth != 0 || quote) return whole;
+    return out;
+}
+
+}  // namespace
+
+// One read of the table for every order (see createIndexes). An order whose key is a
+// join of parts is given its key from the parts' columns; when a part gives a record a
+// key of another width than the blank record's (a trimmed text, say), the order is built
+// again from its whole key, as createIndex() always did before it shared parts.
+void WorkArea::buildOrders(const std::vector<IndexSpec>& specs, bool shareParts) {
+    flush();
+    struct Piece {
+        std::string text;
+        Expr expr;
+        std::uint16_t width = 0;  // parts only
+        std::vector<char> column;
+        bool irregular = false;
+    };
+    struct Build {
+        std::string file;
+        Expr key, cond;
+        std::vector<int> parts, conjuncts;
+        std::uint16_t keySize = 0, keyDec = 0;
+        std::vector<std::uint32_t> rows;
+    };
+    std::vector<Piece> parts, conjuncts;
+    std::vector<Build> builds;
+    auto find = [](std::vector<Piece>& list, const std::string& text) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i].text == text) return static_cast<int>(i);
+        return -1;
+    };
     const char* saved = view_->data;
     std::uint32_t savedRec = view_->recno;
-    std::vector<char> scan(dbf_->recordLength());
-    view_->data = scan.data();
-    std::string kb;
-    std::memcpy(scan.data(), dbf_->blankRecord().data(), scan.size());
-    k.appendKey(kb);
-    std::size_t keySize = kb.size();
-    if (keySize == 0 || keySize > NtxIndex::kMaxKeySize) {
-        view_->data = saved;
-        throw StoreError(ErrorKind::Expression, "La clave '" + std::string(key) + "' de " + file +
-                                                    " tiene un largo no admitido (" + std::to_string(keySize) + ")");
-    }
-    std::uint16_t keyDec = static_cast<std::uint16_t>(k.keyDecimals());
-    std::vector<char> keys;
-    std::vector<std::uint32_t> recnos;
-    std::uint32_t n = dbf_->recordCount(true);
-    keys.reserve(std::size_t(n) * keySize);
-    recnos.reserve(n);
-    try {
-        for (std::uint32_t r = 1; r <= n; ++r) {
-            dbf_->read(r, scan.data());
-            view_->recno = r;
-            if (cond.valid() && !cond.test()) continue;
-            kb.clear();
-            k.appendKey(kb);
-            kb.resize(keySize, ' ');
-            keys.insert(keys.end(), kb.begin(), kb.end());
-            recnos.push_back(r);
+    std::vector<char> blank(dbf_->blankRecord().begin(), dbf_->blankRecord().end());
+    struct RestoreView {
+        RecordView& v;
+        const char* data;
+        std::uint32_t recno;
+        ~RestoreView() {
+            v.data = data;
+            v.recno = recno;
         }
-    } catch (...) {
-        view_->data = saved;
-        view_->recno = savedRec;
-        throw;
+    } restore{*view_, saved, savedRec};
+    auto keyWidth = [&](const Expr& e) {
+        view_->data = blank.data();
+        std::string kb;
+        e.appendKey(kb);
+        return kb.size();
+    };
+    for (const IndexSpec& spec : specs) {
+        Build b;
+        b.file = Store::resolve(spec.path, ".ntx");
+        b.key = compile(spec.key);
+        if (!spec.forCondition.empty()) {
+            b.cond = compile(spec.forCondition);
+            if (b.cond.type() != Type::Logic)
+                throw StoreError(ErrorKind::Expression, "La condición FOR '" + spec.forCondition + "' no es lógica");
+        }
+        const std::size_t keySize = keyWidth(b.key);
+        if (keySize == 0 || keySize > NtxIndex::kMaxKeySize)
+            throw StoreError(ErrorKind::Expression, "La clave '" + spec.key + "' de " + b.file +
+                                                        " tiene un largo no admitido (" + std::to_string(keySize) +
+                                                        ")");
+        b.keySize = static_cast<std::uint16_t>(keySize);
+        b.keyDec = static_cast<std::uint16_t>(b.key.keyDecimals());
+        // The key's parts: shared with other orders when the key is a join of texts of
+        // fixed width, otherwise the whole key is the one part.
+        std::vector<std::string> texts = shareParts ? pieces(spec.key, false) : std::vector<std::string>{};
+        std::vector<Expr> exprs;
+        std::size_t sum = 0;
+        bool joined = texts.size() > 1;
+        try {
+            for (const std::string& t : texts) {
+                if (!joined) break;
+                exprs.push_back(compile(t));
+                sum += keyWidth(exprs.back());
+                joined = exprs.back().type() == Type::Char;
+            }
+        } catch (const StoreError&) {
+            joined = false;
+        }
+        if (texts.size() == 1) {
+            exprs = {b.key};  // a key of one piece, which orders with the same key share
+        } else if (!joined || sum != keySize) {
+            texts = {"\x01" + b.file};  // the whole key, of this order only
+            exprs = {b.key};
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            int at = find(parts, texts[i]);
+            if (at < 0) {
+                Piece p;
+                p.text = texts[i];
+                p.expr = exprs[i];
+                p.width = static_cast<std::uint16_t>(texts.size() > 1 ? keyWidth(exprs[i]) : keySize);
+                parts.push_back(std::move(p));
+                at = static_cast<int>(parts.size()) - 1;
+            }
+            b.parts.push_back(at);
+        }
+        if (b.cond.valid()) {
+            std::vector<std::string> conds = shareParts ? pieces(spec.forCondition, true) : std::vector<std::string>{};
+            std::vector<Expr> tests;
+            bool joinedCond = conds.size() > 1;
+            try {
+                for (const std::string& t : conds) {
+                    if (!joinedCond) break;
+                    tests.push_back(compile(t));
+                    joinedCond = tests.back().type() == Type::Logic;
+                }
+            } catch (const StoreError&) {
+                joinedCond = false;
+            }
+            if (conds.size() == 1) {
+                tests = {b.cond};  // one condition, which orders with the same condition share
+            } else if (!joinedCond) {
+                conds = {"\x01" + b.file};
+                tests = {b.cond};
+            }
+            for (std::size_t i = 0; i < conds.size(); ++i) {
+                int at = find(conjuncts, conds[i]);
+                if (at < 0) {
+                    Piece p;
+                    p.text = conds[i];
+                    p.expr = tests[i];
+                    conjuncts.push_back(std::move(p));
+                    at = static_cast<int>(conjuncts.size()) - 1;
+                }
+                b.conjuncts.push_back(at);
+            }
+        }
+        builds.push_back(std::move(b));
+    }
+
+    // The read: a block of records at a time, each seen in place.
+    const std::uint32_t n = dbf_->recordCount(true);
+    for (Piece& p : parts) p.column.resize(std::size_t(n) * p.width);
+    std::vector<signed char> met(conjuncts.size());
+    std::vector<std::uint32_t> worked(parts.size(), 0);  // the last record each part was worked out for
+    std::string kb;
+    const std::uint32_t per = dbf_->blockRecords();
+    std::vector<char> block(std::size_t(per) * dbf_->recordLength());
+    for (std::uint32_t r = 1; r <= n;) {
+        const std::uint32_t got = dbf_->readBlock(r, std::min(per, n - r + 1), block.data());
+        for (std::uint32_t k = 0; k < got; ++k, ++r) {
+            view_->data = block.data() + std::size_t(k) * dbf_->recordLength();
+            view_->recno = r;
+            std::fill(met.begin(), met.end(), -1);
+            for (Build& b : builds) {
+                bool in = true;
+                for (int c : b.conjuncts) {
+                    signed char& m = met[static_cast<std::size_t>(c)];
+                    if (m < 0) m = conjuncts[static_cast<std::size_t>(c)].expr.test() ? 1 : 0;
+                    if (!m) {
+                        in = false;
+                        break;
+                    }
+                }
+                if (!in) continue;
+                if (!b.conjuncts.empty())
+                    b.rows.push_back(r - 1);  // an order of every record gets its rows when sorted
+                for (int pi : b.parts) {
+                    if (worked[static_cast<std::size_t>(pi)] == r) continue;
+                    worked[static_cast<std::size_t>(pi)] = r;
+                    Piece& p = parts[static_cast<std::size_t>(pi)];
+                    kb.clear();
+                    p.expr.appendKey(kb);
+                    if (kb.size() != p.width) {
+                        // The whole key of one order is cut or filled to its size, as
+                        // createIndex() always did; a part of another width makes every
+                        // order be built from its whole key (below).
+                        if (p.text[0] != '\x01') p.irregular = true;
+                        kb.resize(p.width, ' ');
+                    }
+                    std::memcpy(p.column.data() + std::size_t(r - 1) * p.width, kb.data(), p.width);
+                }
+            }
+        }
     }
     view_->data = saved;
     view_->recno = savedRec;
-    NtxIndex::build(file, k.text(), cond.valid() ? cond.text() : std::string(), static_cast<std::uint16_t>(keySize),
-                    keyDec, keys, recnos);
-    Order o = makeOrder(std::make_unique<NtxIndex>(file, shared()), file);
-    int at = -1;
-    for (std::size_t i = 0; i < orders_.size(); ++i)
-        if (orders_[i].name == o.name) at = static_cast<int>(i);
-    if (at >= 0) {
-        orders_[static_cast<std::size_t>(at)] = std::move(o);
-    } else {
-        orders_.push_back(std::move(o));
-        at = static_cast<int>(orders_.size()) - 1;
+
+    // Sorted and written: the next order is sorted while one is written.
+    for (const Piece& p : parts)
+        if (p.irregular) {
+            parts.clear();
+            buildOrders(specs, false);
+            return;
+        }
+    std::vector<KeyColumns> columns(builds.size());
+    std::vector<std::size_t> ready;
+    for (std::size_t i = 0; i < builds.size(); ++i) {
+        columns[i].size = builds[i].keySize;
+        for (int pi : builds[i].parts) {
+            const Piece& p = parts[static_cast<std::size_t>(pi)];
+            columns[i].parts.push_back({p.column.data(), p.width});
+        }
+        ready.push_back(i);
     }
-    order_ = at + 1;
+    auto sortOne = [&](std::size_t i, bool parallel) {
+        if (builds[i].conjuncts.empty()) {
+            builds[i].rows.resize(n);
+            std::iota(builds[i].rows.begin(), builds[i].rows.end(), 0u);
+        }
+        return NtxIndex::sortRows(columns[i], std::move(builds[i].rows), parallel);
+    };
+    std::future<std::vector<std::uint32_t>> next;
+    for (std::size_t k = 0; k < ready.size(); ++k) {
+        std::vector<std::uint32_t> sorted = k == 0 ? sortOne(ready[0], true) : next.get();
+        if (k + 1 < ready.size()) next = std::async(std::launch::async, sortOne, ready[k + 1], false);
+        const Build& b = builds[ready[k]];
+        NtxIndex::writeSorted(b.file, b.key.text(), b.cond.valid() ? b.cond.text() : std::string(), b.keyDec,
+                              columns[ready[k]], sorted);
+    }
+    parts.clear();
+    for (Build& b : builds) {
+        Order o = makeOrder(std::make_unique<NtxIndex>(b.file, shared()), b.file);
+        int at = -1;
+        for (std::size_t j = 0; j < orders_.size(); ++j)
+            if (orders_[j].name == o.name) at = static_cast<int>(j);
+        if (at >= 0) {
+            orders_[static_cast<std::size_t>(at)] = std::move(o);
+        } else {
+            orders_.push_back(std::move(o));
+            at = static_cast<int>(orders_.size()) - 1;
+        }
+        order_ = at + 1;
+    }
     goTop();
 }
 
@@ -997,35 +1256,91 @@ void WorkArea::forEach(const std::function<void()>& action, const std::function<
         if (!condition || condition()) action();
 }
 
+void WorkArea::scan(const std::function<void()>& action) {
+    flush();
+    if (!relations_.empty()) {
+        const int keep = order_;
+        setOrder(0);
+        forEach(action);
+        setOrder(keep);
+        return;
+    }
+    const std::uint32_t n = dbf_->recordCount(true);
+    const std::uint32_t per = dbf_->blockRecords();
+    std::vector<char> block(std::size_t(per) * dbf_->recordLength());
+    struct Done {
+        WorkArea& a;
+        ~Done() { a.setPhantom(); }  // the record it stood on was in the block
+    } done{*this};
+    for (std::uint32_t r = 1; r <= n;) {
+        const std::uint32_t got = dbf_->readBlock(r, std::min(per, n - r + 1), block.data());
+        for (std::uint32_t k = 0; k < got; ++k, ++r) {
+            rec_ = view_->data = block.data() + std::size_t(k) * dbf_->recordLength();
+            view_->recno = r;
+            eof_ = false;
+            posValid_ = false;
+            if (!visible(nullptr)) continue;
+            action();
+            if (dirty_)
+                throw StoreError(ErrorKind::Usage, "No se puede grabar " + path() + " mientras se recorre por bloques");
+        }
+    }
+}
+
 // ================================================================ whole-table operations
 
 void WorkArea::rebuildOrders() {
-    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> defs;
+    std::vector<IndexSpec> defs;
     for (const Order& o : orders_)
-        defs.push_back({o.index->path(), {o.key.text(), o.condition.valid() ? o.condition.text() : ""}});
+        defs.push_back({o.index->path(), o.key.text(), o.condition.valid() ? o.condition.text() : ""});
     int keep = order_;
     std::vector<Order> old = std::move(orders_);
     orders_.clear();
     old.clear();
-    for (auto& d : defs) createIndex(d.first, d.second.first, d.second.second);
+    if (!defs.empty()) createIndexes(defs);
     order_ = keep;
 }
 
 void WorkArea::pack() {
     requireExclusive("Compactar");
     flush();
-    std::uint32_t n = dbf_->recordCount();
-    std::vector<std::uint32_t> keep;
-    std::vector<char> rec(dbf_->recordLength());
-    for (std::uint32_t r = 1; r <= n; ++r) {
-        dbf_->read(r, rec.data());
-        if (rec[0] != '*') keep.push_back(r);
-    }
     setPhantom();
-    dbf_->keepOnly(keep);
+    dbf_->rewrite([](char* record, std::uint32_t) { return record[0] != '*'; });
     setPhantom();
     rebuildOrders();
     goTop();
+}
+
+void WorkArea::pack(const std::function<bool()>& keep) {
+    requireExclusive("Compactar");
+    flush();
+    setPhantom();
+    struct Done {
+        WorkArea& a;
+        ~Done() {
+            a.packing_ = nullptr;
+            a.setPhantom();  // the record it stood on was in the pack's buffer
+        }
+    } done{*this};
+    dbf_->rewrite([&](char* record, std::uint32_t recno) {
+        if (record[0] == '*') return false;
+        rec_ = view_->data = record;
+        view_->recno = recno;
+        eof_ = false;
+        packing_ = record;
+        const bool kept = keep();
+        packing_ = nullptr;
+        return kept;
+    });
+    setPhantom();
+    rebuildOrders();
+    goTop();
+}
+
+void WorkArea::change(Field f, const Value& v) {
+    if (!packing_ || rec_ != packing_)
+        throw StoreError(ErrorKind::Usage, "Cambio fuera de la compactación de " + path());
+    fieldcodec::write(info(f), packing_, v, path());
 }
 
 void WorkArea::zap() {

@@ -22,6 +22,13 @@ namespace store {
 
 class Store;
 
+// An order to build: its index file, key expression and FOR condition (empty: every record).
+struct IndexSpec {
+    std::string path;
+    std::string key;
+    std::string forCondition;
+};
+
 // A field of one work area, resolved once so that reads in a scan do no name lookup.
 struct Field {
     int index = -1;
@@ -49,6 +56,12 @@ public:
     // Builds an index over every record that meets the FOR condition (deleted
     // records included) and makes it the controlling order.
     void createIndex(const std::string& path, std::string_view key, std::string_view forCondition = {});
+    // Builds several orders as createIndex() one after the other would, with the same
+    // files, from one read of the table: the parts their keys and conditions share
+    // (fields, STR(), DTOS(), conditions joined by .AND.) are worked out once a record,
+    // and one order is sorted while the one before is written. The last becomes the
+    // controlling order.
+    void createIndexes(const std::vector<IndexSpec>& specs);
     void setOrder(int number);  // 0 = natural order
     void setOrder(std::string_view name);
     int order() const { return order_; }
@@ -99,6 +112,11 @@ public:
     void clearRelations();
     bool locate(std::string_view condition);
     bool locate(const std::function<bool()>& condition);
+    // Visits every visible record in record order as forEach() in natural order does, but
+    // reads the table a block at a time instead of through its map, so that a pass over a
+    // large table does not hold it in memory. The records are only read meanwhile. With
+    // relations set it is forEach() in natural order.
+    void scan(const std::function<void()>& action);
     // Visits every visible record from the top of the controlling order to the end.
     void forEach(const std::function<void()>& action, std::string_view condition = {});
     void forEach(const std::function<void()>& action, const std::function<bool()>& condition);
@@ -125,6 +143,13 @@ public:
     // another workstation held the table's header: the store's network-error flag is set.
     bool appendBlank();
     void pack();  // exclusive
+    // Packs keeping only the records `keep` accepts (deleted records are dropped before it
+    // is asked), reading and writing the table once: while `keep` runs the work area
+    // stands on the record, which change() may alter for the packed table. The orders are
+    // rebuilt after, from the packed table. Exclusive.
+    void pack(const std::function<bool()>& keep);
+    // Inside pack(keep) only: gives the current record a new value of a field.
+    void change(Field f, const Value& v);
     void zap();   // exclusive
     // Appends the records of another table, copying the fields of the same name.
     void appendFrom(const std::string& path, std::string_view condition = {});
@@ -181,6 +206,7 @@ private:
     void requireExclusive(const char* what) const;
     void requireLock() const;
     void rebuildOrders();
+    void buildOrders(const std::vector<IndexSpec>& specs, bool shareParts);
     void positionByKey(const std::string& key, bool soft);
 
     Store& store_;
@@ -201,6 +227,7 @@ private:
     std::function<bool()> filter_;
     std::vector<Relation> relations_;
     bool dirty_ = false;
+    char* packing_ = nullptr;  // the record pack(keep) asks about
     std::string oldImage_;  // the record as the file held it before the pending change
     std::vector<std::string> oldKeys_;
     std::vector<char> oldIn_;

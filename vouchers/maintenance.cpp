@@ -16,9 +16,10 @@
 // 3. The chart's index plan1 is removed: it comes back only as the very last step (7),
 //    so a company whose maintenance stopped half-way is re-indexed from its tables by the
 //    next selection's automatic rebuild instead of being opened with stale indexes. Then
-//    each table is cleaned, packed and re-indexed, in the order the messages announce; the
-//    voucher lines are packed there but indexed in step 6, so that the writes of steps 4
-//    and 5 touch no index.
+//    each table is cleaned, packed and re-indexed, in the order the messages announce,
+//    but for the voucher lines: they are read once here (" Procesando Comprobantes"),
+//    which tells the lines the clean-up removes, the cost centres to clear, the sums of
+//    step 4 and the document groups of step 5, and written once in step 5.
 // 4. The accumulators of every posting account are summed from the lines with the
 //    posting module's own conversion (Amounts::of) into `zdr_tmp`, one row per posting
 //    account, and from there written whole into the chart: each account gets its own
@@ -27,9 +28,12 @@
 //    Counterparty balances are summed over the lines of document accounts with a
 //    counterparty and a rate, as posting moves them.
 // 5. Cancellation months are recomputed with the cancellation rule of the posting module
-//    (GroupBalance), the groups summed in memory during the scan of step 4; a line is
-//    written only when its month changes.
-// 6. Every order of the voucher lines is built, v9 (open documents with a due date) too.
+//    (GroupBalance), the groups summed in memory during the read of step 3. The voucher
+//    lines are then packed in one copy of the table (written beside it, replacing it only
+//    when complete) that leaves out the lines the clean-up removes and carries the
+//    cleared cost centres and the new cancellation months.
+// 6. Every order of the voucher lines is built, v9 (open documents with a due date) too,
+//    from one read of the packed table (" Generando Índices").
 // 7. The chart's orders, plan1 last; then the mark of step 2 is removed.
 // A failure after step 3 has begun (a full disk, say) leaves tables that are packed and
 // readable and no plan1: the company is re-indexed when it is opened again, and the
@@ -264,13 +268,7 @@ private:
         clean("zdr_ecpn", "ecpn", {});
         clean("zdr_pago", "pago", {});
         say(" Procesando Comprobantes");
-        {
-            const app::LineCleanUp rule(ctx_.store.area("vou"));
-            // The lines are indexed once their cancellation months and cost centres are
-            // settled: the writes before then touch no index.
-            clean("zdr_vou", "vou", [&](WorkArea& a) { return rule.removable(a); }, 0);
-            app::removedLinesGone(ctx_.RUTA);
-        }
+        readLines();
         say(" Procesando Proveedores/Clientes");
         clean("zdr_pc", "pc", [](WorkArea& a) { return app::rtrim(a.text("RUT")).empty(); });
         say(" Procesando Tipo de Cambio");
@@ -281,54 +279,78 @@ private:
         tmp.createIndex(path("tmp"), "cuenta");
     }
 
+    // The one read of the voucher lines (step 3): what the clean-up removes, the cost
+    // centres to clear, the sums of the posting accounts, the counterparty balances and
+    // the document groups, each line's group remembered for its cancellation month.
+    void readLines() {
+        WorkArea& plan = ctx_.store.area("plan");
+        WorkArea& vou = ctx_.store.area("vou");
+        current_ = app::inFolder(ctx_.RUTA, "zdr_plan") + ".dbf";
+        const Field cuentaP = plan.field("CUENTA"), cta = plan.field("CTA"), cru = plan.field("CRU"),
+                    bd = plan.field("BD");
+        plan.setOrder(0);
+        plan.forEach([&] {
+            chart_[std::string(plan.text(cuentaP))] =
+                Account{std::string(plan.text(cta)), app::rtrim(plan.text(cru)).empty(), plan.text(bd) == "3"};
+        });
+
+        current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
+        const app::LineCleanUp rule(vou);
+        const Field cuenta = vou.field("CUENTA"), mesv = vou.field("MESV"), cc = vou.field("CC"),
+                    rut = vou.field("RUT"), debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC"),
+                    doc = vou.field("DOC"), numero = vou.field("NUMERO");
+        // Lookups by code without building a text for each line.
+        std::unordered_map<std::string_view, const Account*> byCode;
+        for (const auto& [code, account] : chart_) byCode.emplace(code, &account);
+        const std::uint32_t n = vou.recCount();
+        lineFlags_.assign(std::size_t(n) + 1, 0);
+        lineGroup_.assign(std::size_t(n) + 1, nullptr);
+        std::string key;
+        vou.setOrder(0);
+        vou.scan([&] {
+            const std::uint32_t r = vou.recno();
+            if (r > n || vou.deleted()) return;  // the pack drops deleted lines
+            if (rule.removable(vou)) {
+                lineFlags_[r] = kRemoved;
+                return;
+            }
+            const std::string_view code = vou.text(cuenta);
+            auto it = byCode.find(code);
+            const Account* account = it == byCode.end() ? nullptr : it->second;
+            if ((!account || account->noCostCentre) && !app::rtrim(vou.text(cc)).empty()) lineFlags_[r] |= kClearCc;
+            if (!account) return;
+            if (account->cta == "S") {
+                lineFlags_[r] |= kDocument;
+                if (!app::rtrim(vou.text(rut)).empty()) {
+                    key.assign(code).append(vou.text(rut)).append(vou.text(doc)).append(vou.text(numero));
+                    auto g = groups_.find(std::string_view(key));
+                    if (g == groups_.end()) g = groups_.emplace(key, GroupBalance{}).first;
+                    g->second.add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
+                    lineGroup_[r] = &g->second;
+                }
+            }
+            if (!account->posting) return;
+            const Line line = Line::read(vou);
+            const std::string_view month = vou.text(mesv);
+            sums_[std::string(code)].add(Amounts::of(line), (month[0] - '0') * 10 + (month[1] - '0'));
+            if (account->cta == "S" && !line.tc.isZero() && !line.rut.empty()) {
+                auto& b = balances_[std::string(vou.text(rut))];
+                (line.moneda == "D" ? b.second : b.first) += line.debe - line.haber;
+            }
+        });
+    }
+
     void rebuildTotals() {
         say(" Limpiando Saldos");
         WorkArea& plan = ctx_.store.area("plan");
         WorkArea& pc = ctx_.store.area("pc");
-        WorkArea& vou = ctx_.store.area("vou");
         WorkArea& tmp = ctx_.store.area("tmp");
-        groupFields_[0] = vou.field("CUENTA");
-        groupFields_[1] = vou.field("RUT");
-        groupFields_[2] = vou.field("DOC");
-        groupFields_[3] = vou.field("NUMERO");
-
-        current_ = app::inFolder(ctx_.RUTA, "zdr_plan") + ".dbf";
-        std::map<std::string, Account> chart;  // in account order
-        const Field cuentaP = plan.field("CUENTA"), cta = plan.field("CTA"), cru = plan.field("CRU"), bd = plan.field("BD");
-        plan.setOrder(0);
-        plan.forEach([&] {
-            chart[std::string(plan.text(cuentaP))] =
-                Account{std::string(plan.text(cta)), app::rtrim(plan.text(cru)).empty(), plan.text(bd) == "3"};
-        });
+        const std::map<std::string, Account>& chart = chart_;
+        const auto& sums = sums_;
+        const auto& balances = balances_;
+        const Field cuentaP = plan.field("CUENTA");
 
         say(" Actualizando Saldos");
-        current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
-        std::unordered_map<std::string, Accumulators> sums;
-        std::unordered_map<std::string, std::pair<Decimal, Decimal>> balances;  // SALDOS, SALDOD by RUT
-        const Field cuenta = vou.field("CUENTA"), mesv = vou.field("MESV"), cc = vou.field("CC"),
-                    rut = vou.field("RUT"), debe = vou.field("DEBE"), haber = vou.field("HABER"), tc = vou.field("TC");
-        // Lookups by code without building a text for each line.
-        std::unordered_map<std::string_view, const Account*> byCode;
-        for (const auto& [code, account] : chart) byCode.emplace(code, &account);
-        vou.setOrder(0);
-        vou.forEach([&] {
-            const std::string_view code = vou.text(cuenta);
-            auto it = byCode.find(code);
-            const Account* account = it == byCode.end() ? nullptr : it->second;
-            if ((!account || account->noCostCentre) && !app::rtrim(vou.text(cc)).empty()) vou.put(cc, Value(""));
-            if (!account) return;
-            if (account->cta == "S" && !app::rtrim(vou.text(rut)).empty())
-                groups_[groupKey(vou)].add(vou.num(debe), vou.num(haber), vou.num(tc), std::string(vou.text(mesv)));
-            if (!account->posting) return;
-            const Line line = Line::read(vou);
-            const std::string_view month = vou.text(mesv);
-            sums[std::string(code)].add(Amounts::of(line), (month[0] - '0') * 10 + (month[1] - '0'));
-            if (account->cta == "S" && !line.tc.isZero() && !line.rut.empty()) {
-                auto& b = balances[std::string(vou.text(rut))];
-                (line.moneda == "D" ? b.second : b.first) += line.debe - line.haber;
-            }
-        });
-
         // The posting accounts with their sums, through the scratch table.
         current_ = app::inFolder(ctx_.RUTA, "zdr_tmp") + ".dbf";
         const AccumulatorFields tmpFields(tmp);
@@ -371,51 +393,49 @@ private:
             if (pc.num(saldos) != s) pc.put(saldos, Value(s));
             if (pc.num(saldod) != d) pc.put(saldod, Value(d));
         });
-        chart_ = std::move(chart);
+        sums_.clear();
+        balances_.clear();
     }
 
-    // The key of a line's document group: account, counterparty, document type, number.
-    std::string groupKey(const WorkArea& vou) {
-        return std::string(vou.text(groupFields_[0])) .append(vou.text(groupFields_[1]))
-            .append(vou.text(groupFields_[2])).append(vou.text(groupFields_[3]));
-    }
-
-    // Every line of a document account takes its group's month when the group is
-    // cancelled and a blank month otherwise (a line without counterparty belongs to no
-    // group); only the lines whose month differs are written.
+    // The one write of the voucher lines (step 5): packed without the lines the clean-up
+    // removes, with their cost centres cleared where the account takes none, and every
+    // line of a document account with its group's month when the group is cancelled and
+    // a blank month otherwise (a line without counterparty belongs to no group).
     void cancelDocuments() {
         say(" Cancelando Documentos");
         current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf";
         WorkArea& vou = ctx_.store.area("vou");
-        const Field cuenta = vou.field("CUENTA"), mesc = vou.field("MESC"), rut = vou.field("RUT");
-        std::unordered_map<std::string_view, const Account*> byCode;
-        for (const auto& [code, account] : chart_) byCode.emplace(code, &account);
+        const Field mesc = vou.field("MESC"), cc = vou.field("CC");
         const std::string blank = "  ";
-        vou.setOrder(0);
-        vou.forEach([&] {
-            auto it = byCode.find(vou.text(cuenta));
-            if (it == byCode.end() || it->second->cta != "S") return;
-            const std::string* month = &blank;
-            if (!app::rtrim(vou.text(rut)).empty()) {
-                auto g = groups_.find(groupKey(vou));
-                if (g != groups_.end() && g->second.cancelled()) month = &g->second.latest;
+        vou.pack([&] {
+            const std::uint32_t r = vou.recno();
+            const unsigned char flags = r < lineFlags_.size() ? lineFlags_[r] : 0;
+            if (flags & kRemoved) return false;
+            if (flags & kClearCc) vou.change(cc, Value(""));
+            if (flags & kDocument) {
+                const GroupBalance* g = lineGroup_[r];
+                const std::string& month = g && g->cancelled() ? g->latest : blank;
+                if (vou.text(mesc) != month) vou.change(mesc, Value(month));
             }
-            if (vou.text(mesc) != *month) vou.put(mesc, Value(*month));
+            return true;
         });
-        vou.commit();
+        app::removedLinesGone(ctx_.RUTA);
+        lineFlags_ = {};
+        lineGroup_ = {};
         groups_.clear();
     }
 
     // The orders of the voucher lines, those of the open documents with a due date
     // (v9) among them.
     void indexLines() {
+        say(" Generando Índices");
         WorkArea& vou = ctx_.store.area("vou");
-        for (const app::IndexDef& ix : definition("zdr_vou")->indexes) {
-            current_ = app::inFolder(ctx_.RUTA, ix.file) + ".ntx";
-            vou.createIndex(path(ix.file), ix.key, ix.forCondition);
-        }
-        current_ = app::inFolder(ctx_.RUTA, "v9") + ".ntx";
-        vou.createIndex(path("v9"), "cuenta+dtos(fechav)", "FECHAV # CTOD(\"  /  /  \") .AND. mesc=\"  \"");
+        std::vector<store::IndexSpec> specs;
+        for (const app::IndexDef& ix : definition("zdr_vou")->indexes)
+            specs.push_back({path(ix.file), ix.key, ix.forCondition});
+        specs.push_back({path("v9"), "cuenta+dtos(fechav)", "FECHAV # CTOD(\"  /  /  \") .AND. mesc=\"  \""});
+        current_ = app::inFolder(ctx_.RUTA, "zdr_vou") + ".dbf (índices)";
+        vou.createIndexes(specs);
         vou.setOrder(1);
     }
 
@@ -447,9 +467,21 @@ private:
     MaintenanceResult result_;
     bool madeMark_ = false;  // the mark of an unfinished maintenance is this one's
     std::string current_;
+    // Texts looked up by their view, without a copy.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <class T>
+    using ByText = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+    static constexpr unsigned char kRemoved = 1, kClearCc = 2, kDocument = 4;
+
     std::map<std::string, Account> chart_;
-    std::unordered_map<std::string, GroupBalance> groups_;
-    Field groupFields_[4];
+    ByText<Accumulators> sums_;
+    ByText<std::pair<Decimal, Decimal>> balances_;  // SALDOS, SALDOD by RUT
+    ByText<GroupBalance> groups_;                   // by account, counterparty, document type and number
+    std::vector<unsigned char> lineFlags_;          // by record number: kRemoved, kClearCc, kDocument
+    std::vector<const GroupBalance*> lineGroup_;    // by record number: the line's document group
 };
 
 }  // namespace
