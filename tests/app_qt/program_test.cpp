@@ -52,10 +52,10 @@ TEST_F(Program, AFailingScriptNamesItsLineAndEndsWithOne) {
     EXPECT_EQ(rc, 1) << out;
     EXPECT_NE(out.find("guion.txt: línea 2: el título es \"" + std::string(kTitle) + "\""), std::string::npos) << out;
 
-    // an entry whose screen is not built yet
-    out = play("menu \"&Informes SUNAT\" \"Libro &Diario\"\n", "--script guion.txt qkvqkv", rc);
+    // an entry the menu does not have
+    out = play("menu \"&Informes SUNAT\" \"Libro de Nada\"\n", "--script guion.txt qkvqkv", rc);
     EXPECT_EQ(rc, 1) << out;
-    EXPECT_NE(out.find("línea 1: la entrada \"Libro Diario\" está deshabilitada"), std::string::npos) << out;
+    EXPECT_NE(out.find("línea 1: no existe esa entrada del menú"), std::string::npos) << out;
 }
 
 TEST_F(Program, ReportsAreWrittenWhereThePdfPatternSays) {
