@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "app/company.h"
@@ -116,8 +117,10 @@ public:
     // A carried document line: the previous line with the opening's voucher data.
     void carry(const WorkArea& from, const Decimal& rate) {
         append();
-        for (const auto& f : from.fields())
-            if (auto to = out_.findField(f.name)) out_.put(*to, from.get(f.name));
+        if (pairs_.empty())  // the fields both tables hold, paired once (one table carried from)
+            for (const auto& f : from.fields())
+                if (auto to = out_.findField(f.name)) pairs_.push_back({from.field(f.name), *to});
+        for (const auto& [a, b] : pairs_) out_.put(b, from.get(a));
         stamp();
         out_.put("TC", Value(rate));
         count();
@@ -156,6 +159,7 @@ private:
     WorkArea& out_;
     OpeningPlan& plan_;
     store::Date date_;
+    std::vector<std::pair<store::Field, store::Field>> pairs_;
 };
 
 // Debit and credit parts of a balance.
@@ -230,13 +234,27 @@ platform::Result<OpeningPlan> prepareOpening(app::Context& ctx, const std::strin
         // Open documents, line by line.
         pplan.setOrder(1);
         pvou.setOrder(0);
+        const store::Field fCuenta = pvou.field("CUENTA"), fMesc = pvou.field("MESC"), fTc = pvou.field("TC"),
+                           fMesv = pvou.field("MESV");
+        // What each account of the lines is, looked up once: 'A' a document account of the
+        // assets, 'P' another document account, ' ' not kept by document (or not in the chart).
+        std::unordered_map<std::string, char> kinds;
+        auto kindOf = [&](std::string_view text) {
+            auto [it, added] = kinds.try_emplace(std::string(text), ' ');
+            if (added) {
+                const std::string cuenta = app::rtrim(std::string(text));
+                if (!cuenta.empty() && pplan.seek(Value(app::padded(cuenta, 10)), false) && pplan.text("CTA") == "S")
+                    it->second = pplan.text("RNF") == "A" ? 'A' : 'P';
+            }
+            return it->second;
+        };
         for (pvou.goTop(); !pvou.eof(); pvou.skip()) {
-            const std::string cuenta = app::rtrim(pvou.text("CUENTA"));
-            if (cuenta.empty() || !pplan.seek(Value(app::padded(cuenta, 10)), false)) continue;
-            if (pplan.text("CTA") != "S") continue;
-            if (!app::rtrim(pvou.text("MESC")).empty() || pvou.num("TC").isZero() || pvou.text("MESV") == "13")
+            if (!app::rtrim(std::string(pvou.text(fMesc))).empty() || pvou.num(fTc).isZero() ||
+                pvou.text(fMesv) == "13")
                 continue;
-            const bool asset = pplan.text("RNF") == "A";
+            const char kind = kindOf(pvou.text(fCuenta));
+            if (kind == ' ') continue;
+            const bool asset = kind == 'A';
             const Decimal& rate = asset ? buy : sell;
             if (rate.isZero())
                 return Status::failure(std::string("El tipo de cambio de apertura ") +
@@ -384,16 +402,33 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
         vou.commit();
     };
     try {
+        // The keys of the new lines reach each index once, at the group's end (the lines are
+        // deleted until then, so a failure leaves deleted records whatever keys they lack).
+        struct Group {
+            WorkArea& a;
+            bool open = true;
+            ~Group() {
+                if (open) a.cancelIndexGroup();
+            }
+        };
+        vou.beginIndexGroup();
+        Group group{vou};
+        // The scratch fields that the line holds too, paired once.
+        std::vector<std::pair<store::Field, store::Field>> pairs;
+        for (const auto& f : scratch->fields())
+            if (auto target = vou.findField(f.name)) pairs.push_back({scratch->field(f.name), *target});
+        const store::Field number = vou.field("VOU");
         for (scratch->goTop(); !scratch->eof(); scratch->skip()) {
             if (!vou.appendBlank())
                 throw store::StoreError(store::ErrorKind::Io, "la tabla está en uso: " + ctx.store.netErrMessage());
             added.push_back(vou.recno());
             vou.markDeleted();
-            for (const auto& f : scratch->fields())
-                if (auto target = vou.findField(f.name)) vou.put(*target, scratch->get(f.name));
-            vou.put("VOU", Value(done.number));
+            for (const auto& [from, to] : pairs) vou.put(to, scratch->get(from));
+            vou.put(number, Value(done.number));
             keepVou.wrote(vou.recno());
         }
+        group.open = false;
+        vou.endIndexGroup();
         vou.commit();
     } catch (const store::StoreError& e) {
         try {
@@ -405,6 +440,8 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
     }
 
     // 2. The counter, the old lines out, the new lines in: in-place writes, undone on failure.
+    // Each phase reaches the disk (commit) before the next begins; within a phase the writes
+    // are flushed record by record and synced once.
     std::vector<std::function<void()>> undo;
     try {
         to.go(toRecord);
@@ -421,23 +458,21 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
             undo.push_back([&vou, r] {
                 vou.go(r);
                 vou.recall();
-                vou.commit();
             });
             keepVou.wrote(r);
             vou.go(r);
             vou.markDeleted();
-            vou.commit();
         }
+        vou.commit();
         for (std::uint32_t r : added) {
             undo.push_back([&vou, r] {
                 vou.go(r);
                 vou.markDeleted();
-                vou.commit();
             });
             vou.go(r);
             vou.recall();
-            vou.commit();
         }
+        vou.commit();
         // 3. The replaced lines kept, once they are gone.
         if (!rows.empty()) {
             const std::string file = app::inFolder(ctx.RUTA, kOpeningRemovedFile);
@@ -453,6 +488,7 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
     } catch (const store::StoreError& e) {
         try {
             for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+            vou.commit();
             dropAdded();
         } catch (const store::StoreError& again) {
             return Status::failure(std::string("No se pudo completar el asiento de apertura (") + e.what() +
