@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 
 #include "app/context.h"
 
@@ -34,6 +35,12 @@ void openShared(app::Context& ctx, const std::filesystem::path& start);
 // the file maintenance, for the reports that read them; made once per data folder: a start
 // folder that holds the file "ready" is reused as it is.
 void makeMaintainedCompany(const std::filesystem::path& data, const std::filesystem::path& start);
+
+// As makeMaintainedCompany, with `change` run on the company folder (its tables closed) after
+// the company is made and before the file maintenance builds the accumulators, the orders and
+// the cancellation months from the lines: what a benchmark changes in its own copy.
+void makeMaintainedCompany(const std::filesystem::path& data, const std::filesystem::path& start,
+                           const std::function<void(const std::filesystem::path& company)>& change);
 
 // Opens the company of START shared, with what the reports read: the company's globals, the
 // work folder and its work tables.

@@ -46,6 +46,8 @@ benches=(
     "registers|purchases register"
     "pending|pending documents analysis"
     "adjustment|foreign-currency adjustment"
+    "year|opening entry and bank reconciliation"
+    "statements|financial statements"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""
