@@ -8,6 +8,7 @@
 #include "app/company.h"
 #include "app/month.h"
 #include "app/strings.h"
+#include "store/dbf.h"
 #include "store/error.h"
 #include "store/store.h"
 
@@ -128,6 +129,41 @@ void putMovement(WorkArea& w, const MovementFields& f, const Movement& m) {
     w.put(f.moneda, Value(m.line.moneda));
 }
 
+// The rows of a work table composed in a buffer and written to its file (opened
+// exclusively) a block at a time, instead of an append and a write a row.
+class Rows {
+public:
+    explicit Rows(const std::string& path) : file_(store::Store::resolve(path, ".dbf"), store::OpenMode::Exclusive) {}
+    int field(std::string_view name) const {
+        const int f = file_.fieldIndex(name);
+        if (f < 0)
+            throw store::StoreError(store::ErrorKind::NoField,
+                                    "La tabla " + file_.path() + " no tiene el campo " + std::string(name));
+        return f;
+    }
+    void start() { row_.assign(file_.blankRecord().begin(), file_.blankRecord().end()); }
+    void put(int f, const Value& v) {
+        store::fieldcodec::write(file_.fields()[static_cast<std::size_t>(f)], row_.data(), v, file_.path());
+    }
+    void add() {
+        pending_.insert(pending_.end(), row_.begin(), row_.end());
+        if (pending_.size() >= kBlock * row_.size()) flush();
+    }
+    void flush() {
+        if (pending_.empty()) return;
+        const auto n = static_cast<std::uint32_t>(pending_.size() / row_.size());
+        std::vector<char> block;
+        block.swap(pending_);  // a failed block is not written twice
+        if (file_.appendMany(block.data(), n) == 0)
+            throw store::StoreError(store::ErrorKind::Io, "No se pudo agregar una fila a " + file_.path());
+    }
+
+private:
+    static constexpr std::size_t kBlock = 512;
+    store::DbfFile file_;
+    std::vector<char> row_, pending_;
+};
+
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -172,21 +208,36 @@ Status writeList(app::Context& ctx, const std::vector<Movement>& list) {
     WorkArea* w = openWork(ctx, "tmplma", why);
     if (!w) return Status::failure("No se puede preparar la lista: su tabla de trabajo tmplma " + why + ".");
     try {
-        const MovementFields f(*w);
-        const store::Field cuenta = w->field("CUENTA"), debe = w->field("DEBE"), haber = w->field("HABER"),
-                           glosa = w->field("GLOSA"), tc = w->field("TC"), fechad = w->field("FECHAD");
+        ctx.store.close("tmplma");  // emptied; the rows go straight to its file
+        Rows rows(app::host(app::inFolder(ctx.TMPRUTA, "tmplma")));
+        const int vou = rows.field("VOU"), mesv = rows.field("MESV"), t = rows.field("T"), fecha = rows.field("FECHA"),
+                  fechav = rows.field("FECHAV"), numero = rows.field("NUMERO"), doc = rows.field("DOC"),
+                  rut = rows.field("RUT"), rs = rows.field("RS"), mesc = rows.field("MESC"),
+                  moneda = rows.field("MONEDA"), cuenta = rows.field("CUENTA"), debe = rows.field("DEBE"),
+                  haber = rows.field("HABER"), glosa = rows.field("GLOSA"), tc = rows.field("TC"),
+                  fechad = rows.field("FECHAD");
         for (const Movement& m : list) {
-            w->appendBlank();
-            putMovement(*w, f, m);
-            w->put(cuenta, Value(m.line.cuenta));
-            w->put(debe, Value(m.line.debe));
-            w->put(haber, Value(m.line.haber));
-            w->put(glosa, Value(m.glosa));
-            w->put(tc, Value(m.line.tc));
-            w->put(fechad, Value(m.fechad));
+            rows.start();
+            rows.put(vou, Value(m.vou));
+            rows.put(mesv, Value(m.mesv));
+            rows.put(t, Value(m.t));
+            rows.put(fecha, Value(m.fecha));
+            rows.put(fechav, Value(m.fechav));
+            rows.put(numero, Value(m.numero));
+            rows.put(doc, Value(m.doc));
+            rows.put(rut, Value(m.rut));
+            rows.put(rs, Value(m.rs.empty() ? std::string(30, ' ') : m.rs));
+            rows.put(mesc, Value(m.mesc));
+            rows.put(moneda, Value(m.line.moneda));
+            rows.put(cuenta, Value(m.line.cuenta));
+            rows.put(debe, Value(m.line.debe));
+            rows.put(haber, Value(m.line.haber));
+            rows.put(glosa, Value(m.glosa));
+            rows.put(tc, Value(m.line.tc));
+            rows.put(fechad, Value(m.fechad));
+            rows.add();
         }
-        w->commit();
-        ctx.store.close("tmplma");
+        rows.flush();
     } catch (const store::StoreError& e) {
         closeQuietly(ctx, "tmplma");
         return Status::failure(std::string("No se pudo escribir la lista de movimientos: ") + e.what());
