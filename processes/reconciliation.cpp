@@ -8,7 +8,7 @@
 #include "app/company.h"
 #include "app/month.h"
 #include "app/strings.h"
-#include "store/dbf.h"
+#include "processes/scratch.h"
 #include "store/error.h"
 #include "store/store.h"
 
@@ -129,41 +129,6 @@ void putMovement(WorkArea& w, const MovementFields& f, const Movement& m) {
     w.put(f.moneda, Value(m.line.moneda));
 }
 
-// The rows of a work table composed in a buffer and written to its file (opened
-// exclusively) a block at a time, instead of an append and a write a row.
-class Rows {
-public:
-    explicit Rows(const std::string& path) : file_(store::Store::resolve(path, ".dbf"), store::OpenMode::Exclusive) {}
-    int field(std::string_view name) const {
-        const int f = file_.fieldIndex(name);
-        if (f < 0)
-            throw store::StoreError(store::ErrorKind::NoField,
-                                    "La tabla " + file_.path() + " no tiene el campo " + std::string(name));
-        return f;
-    }
-    void start() { row_.assign(file_.blankRecord().begin(), file_.blankRecord().end()); }
-    void put(int f, const Value& v) {
-        store::fieldcodec::write(file_.fields()[static_cast<std::size_t>(f)], row_.data(), v, file_.path());
-    }
-    void add() {
-        pending_.insert(pending_.end(), row_.begin(), row_.end());
-        if (pending_.size() >= kBlock * row_.size()) flush();
-    }
-    void flush() {
-        if (pending_.empty()) return;
-        const auto n = static_cast<std::uint32_t>(pending_.size() / row_.size());
-        std::vector<char> block;
-        block.swap(pending_);  // a failed block is not written twice
-        if (file_.appendMany(block.data(), n) == 0)
-            throw store::StoreError(store::ErrorKind::Io, "No se pudo agregar una fila a " + file_.path());
-    }
-
-private:
-    static constexpr std::size_t kBlock = 512;
-    store::DbfFile file_;
-    std::vector<char> row_, pending_;
-};
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -209,7 +174,7 @@ Status writeList(app::Context& ctx, const std::vector<Movement>& list) {
     if (!w) return Status::failure("No se puede preparar la lista: su tabla de trabajo tmplma " + why + ".");
     try {
         ctx.store.close("tmplma");  // emptied; the rows go straight to its file
-        Rows rows(app::host(app::inFolder(ctx.TMPRUTA, "tmplma")));
+        BlockRows rows(app::host(app::inFolder(ctx.TMPRUTA, "tmplma")));
         const int vou = rows.field("VOU"), mesv = rows.field("MESV"), t = rows.field("T"), fecha = rows.field("FECHA"),
                   fechav = rows.field("FECHAV"), numero = rows.field("NUMERO"), doc = rows.field("DOC"),
                   rut = rows.field("RUT"), rs = rows.field("RS"), mesc = rows.field("MESC"),
