@@ -278,10 +278,10 @@ void mark(benchmark::State& st, bool screen) {
         std::vector<std::string> mescs;
         for (const processes::Movement& m : l) mescs.push_back(m.mesc);
         const auto before = accountLines(o.ctx);
-        double total = 0;
+        double total = 0, cpu = 0;
         worst = 0;
         for (std::size_t i : chosen) {
-            double t0 = nowSeconds();
+            double t0 = nowSeconds(), c0 = cpuSeconds();
             platform::Status s = processes::reconcile(o.ctx, l[i], "13");
             std::vector<std::size_t> reached;
             if (s && screen) {
@@ -289,6 +289,7 @@ void mark(benchmark::State& st, bool screen) {
                 s = processes::updateList(o.ctx, l, reached);
             }
             const double t = nowSeconds() - t0;
+            cpu += cpuSeconds() - c0;
             if (!s) {
                 st.SkipWithError(s.message().c_str());
                 return;
@@ -313,6 +314,7 @@ void mark(benchmark::State& st, bool screen) {
             return;
         }
         st.SetIterationTime(total / static_cast<double>(chosen.size()));
+        st.counters["cpu_ms"] = cpu / static_cast<double>(chosen.size()) * 1e3;
         st.counters["marks"] = static_cast<double>(chosen.size());
     }
     st.counters["worst_ms"] = worst * 1e3;
@@ -404,18 +406,20 @@ void sqliteMark(benchmark::State& st) {
             ids.push_back(all[i]);
     }
     for (auto _ : st) {
-        double total = 0;
+        double total = 0, cpu = 0;
         for (std::int64_t id : ids) {
-            double t0 = nowSeconds();
+            double t0 = nowSeconds(), c0 = cpuSeconds();
             Stmt u(db, "UPDATE vou SET mesc = '13' WHERE rowid = ?1 AND mesc = ''");
             u.bindInt(1, id);
             u.step();
             total += nowSeconds() - t0;
+            cpu += cpuSeconds() - c0;
             Stmt back(db, "UPDATE vou SET mesc = '' WHERE rowid = ?1");
             back.bindInt(1, id);
             back.step();
         }
         st.SetIterationTime(ids.empty() ? 0 : total / static_cast<double>(ids.size()));
+        st.counters["cpu_ms"] = ids.empty() ? 0 : cpu / static_cast<double>(ids.size()) * 1e3;
     }
 }
 
