@@ -446,10 +446,9 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
             if (auto target = vou.findField(f.name)) pairs.push_back({scratch->field(f.name), *target});
         const store::Field number = vou.field("VOU");
         for (scratch->goTop(); !scratch->eof(); scratch->skip()) {
-            if (!vou.appendBlank())
+            if (!vou.appendBlank(true))
                 throw store::StoreError(store::ErrorKind::Io, "la tabla está en uso: " + ctx.store.netErrMessage());
             added.push_back(vou.recno());
-            vou.markDeleted();
             for (const auto& [from, to] : pairs) vou.put(to, scratch->get(from));
             vou.put(number, Value(done.number));
             keepVou.wrote(vou.recno());

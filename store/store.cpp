@@ -686,7 +686,7 @@ void WorkArea::cancelIndexGroup() noexcept {
     }
 }
 
-bool WorkArea::appendBlank() {
+bool WorkArea::appendBlank(bool deleted) {
     if (readOnly()) throw StoreError(ErrorKind::Usage, "La tabla " + path() + " está abierta solo para lectura");
     flush();
     if (shared() && !fileLocked_) {
@@ -696,15 +696,17 @@ bool WorkArea::appendBlank() {
     // In shared mode the new record is locked before it is written; when another
     // workstation's file lock stands in the way, nothing is appended.
     const bool lockNew = shared() && !fileLocked_;
-    std::uint32_t n = dbf_->append(dbf_->blankRecord().data(), lockNew);
+    std::string blank = dbf_->blankRecord();
+    if (deleted) blank[0] = '*';
+    std::uint32_t n = dbf_->append(blank.data(), lockNew);
     if (n == 0) {
         store_.setNetErr(true);
         return false;
     }
     store_.setNetErr(false);
     if (lockNew) lockedRecords_.push_back(n);
-    std::memcpy(buf_.data(), dbf_->blankRecord().data(), buf_.size());
-    oldImage_ = dbf_->blankRecord();
+    std::memcpy(buf_.data(), blank.data(), buf_.size());
+    oldImage_ = blank;
     rec_ = view_->data = buf_.data();
     view_->recno = n;
     eof_ = bof_ = false;

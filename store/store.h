@@ -123,7 +123,9 @@ public:
     void recall();
     // Appends a blank record and makes it current (locked when shared). False when
     // another workstation held the table's header: the store's network-error flag is set.
-    bool appendBlank();
+    // With `deleted` the record is marked deleted as it reaches the file, so that a failure
+    // before its values are written never leaves a blank record in sight.
+    bool appendBlank(bool deleted = false);
     void pack();  // exclusive
     void zap();   // exclusive
     // Appends the records of another table, copying the fields of the same name.
