@@ -159,6 +159,25 @@ void makeMaintainedCompany(const fs::path& data, const fs::path& start) {
     std::printf("maintained company copied into %s in %.1f s\n", start.c_str(), nowSeconds() - t1);
 }
 
+void makeMaintainedCompany(const fs::path& data, const fs::path& start,
+                           const std::function<void(const fs::path& company)>& change) {
+    const fs::path ready = start / "ready";
+    if (fs::exists(ready)) {
+        std::printf("company reused from %s\n", start.c_str());
+        return;
+    }
+    const double t0 = nowSeconds();
+    makeCompany(data, start);
+    change(companyFolder(start));
+    app::Context ctx;
+    openShared(ctx, start);
+    auto done = vouchers::maintainFiles(ctx);
+    if (!done) throw std::runtime_error(done.message());
+    ctx.store.closeAll();
+    std::ofstream(ready) << "changed, then accumulators built by the file maintenance\n";
+    std::printf("company prepared, changed and maintained in %.1f s\n", nowSeconds() - t0);
+}
+
 void openForReports(app::Context& ctx, const fs::path& start) {
     openShared(ctx, start);
     ctx.store.select("var");

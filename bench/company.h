@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <functional>
 
 #include "app/context.h"
 
@@ -50,6 +51,11 @@ void markPrepared(const std::filesystem::path& data, const std::filesystem::path
 // A copy of the generated SQLite database of DATA (vou.sqlite, as qrx_bench_gen loaded it) at
 // PATH, replacing any file there: each program adds its tables and indexes to its own copy.
 void copySqlite(const std::filesystem::path& data, const std::filesystem::path& path);
+// As makeMaintainedCompany, with `change` run on the company folder (its tables closed) after
+// the company is made and before the file maintenance builds the accumulators, the orders and
+// the cancellation months from the lines: what a benchmark changes in its own copy.
+void makeMaintainedCompany(const std::filesystem::path& data, const std::filesystem::path& start,
+                           const std::function<void(const std::filesystem::path& company)>& change);
 
 // Opens the company of START shared, with what the reports read: the company's globals, the
 // work folder and its work tables.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "app/company.h"
@@ -10,6 +11,7 @@
 #include "app/strings.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "processes/scratch.h"
 #include "store/error.h"
 #include "store/store.h"
 #include "vouchers/posting.h"
@@ -111,51 +113,76 @@ Status checkFolder(app::Context& ctx, const std::string& folder) {
 // The rows of the scratch table as they are added.
 class Builder {
 public:
-    Builder(WorkArea& scratch, OpeningPlan& plan, const store::Date& date) : out_(scratch), plan_(plan), date_(date) {}
+    Builder(BlockRows& scratch, OpeningPlan& plan, const store::Date& date)
+        : out_(scratch),
+          plan_(plan),
+          date_(date),
+          vou_(scratch.field("VOU")),
+          fecha_(scratch.field("FECHA")),
+          t_(scratch.field("T")),
+          mesv_(scratch.field("MESV")),
+          cuenta_(scratch.field("CUENTA")),
+          debe_(scratch.field("DEBE")),
+          haber_(scratch.field("HABER")),
+          moneda_(scratch.field("MONEDA")),
+          tc_(scratch.field("TC")),
+          glosa_(scratch.field("GLOSA")),
+          rut_(scratch.field("RUT")) {}
 
     // A carried document line: the previous line with the opening's voucher data.
     void carry(const WorkArea& from, const Decimal& rate) {
-        append();
-        for (const auto& f : from.fields())
-            if (auto to = out_.findField(f.name)) out_.put(*to, from.get(f.name));
+        out_.start();
+        if (pairs_.empty())  // the fields both tables hold, paired once (one table carried from)
+            for (const auto& f : from.fields())
+                if (const int to = out_.findField(f.name); to >= 0) pairs_.push_back({from.field(f.name), to});
+        for (const auto& [a, b] : pairs_) out_.put(b, from.get(a));
         stamp();
-        out_.put("TC", Value(rate));
-        count();
+        out_.put(tc_, Value(rate));
+        add();
         ++plan_.documents;
     }
 
     // A balance or result line.
     void line(const std::string& cuenta, const Decimal& debe, const Decimal& haber, const char* moneda,
               const Decimal& rate) {
-        append();
+        out_.start();
         stamp();
-        out_.put("CUENTA", Value(cuenta));
-        out_.put("DEBE", Value(debe));
-        out_.put("HABER", Value(haber));
-        out_.put("MONEDA", Value(std::string(moneda)));
-        out_.put("TC", Value(rate));
-        out_.put("GLOSA", Value(std::string(kOpeningText)));
-        count();
+        out_.put(cuenta_, Value(cuenta));
+        out_.put(debe_, Value(debe));
+        out_.put(haber_, Value(haber));
+        out_.put(moneda_, Value(std::string(moneda)));
+        out_.put(tc_, Value(rate));
+        out_.put(glosa_, Value(std::string(kOpeningText)));
+        add();
     }
 
     vouchers::Amounts totals;
 
 private:
-    void append() {
-        if (!out_.appendBlank())
-            throw store::StoreError(store::ErrorKind::Io, "no se pudo añadir a la tabla de trabajo");
-    }
     void stamp() {
-        out_.put("VOU", Value(0));
-        out_.put("FECHA", Value(date_));
-        out_.put("T", Value(plan_.origin));
-        out_.put("MESV", Value(std::string("00")));
+        out_.put(vou_, Value(0));
+        out_.put(fecha_, Value(date_));
+        out_.put(t_, Value(plan_.origin));
+        out_.put(mesv_, Value(std::string("00")));
     }
-    void count() { totals += vouchers::Amounts::of(vouchers::Line::read(out_)); }
+    // The row counted as posting reads it (vouchers::Line::read on the stored row), then added.
+    void add() {
+        vouchers::Line l;
+        l.cuenta = app::rtrim(std::string(out_.text(cuenta_)));
+        l.debe = out_.num(debe_);
+        l.haber = out_.num(haber_);
+        l.moneda = std::string(out_.text(moneda_));
+        l.tc = vouchers::roundRate(out_.num(tc_));
+        l.rut = app::rtrim(std::string(out_.text(rut_)));
+        totals += vouchers::Amounts::of(l);
+        out_.add();
+    }
 
-    WorkArea& out_;
+    BlockRows& out_;
     OpeningPlan& plan_;
     store::Date date_;
+    const int vou_, fecha_, t_, mesv_, cuenta_, debe_, haber_, moneda_, tc_, glosa_, rut_;
+    std::vector<std::pair<store::Field, int>> pairs_;
 };
 
 // Debit and credit parts of a balance.
@@ -219,10 +246,14 @@ platform::Result<OpeningPlan> prepareOpening(app::Context& ctx, const std::strin
             (void)platform::deleteFile(plan.scratch + ".dbf");
             store::Store::createTable(app::host(plan.scratch), defs);
         }
-        WorkArea* scratch = ctx.store.use(app::host(plan.scratch), kScratch, false);
-        if (!scratch)
-            return Status::failure("No se pudo abrir la tabla de trabajo " + plan.scratch + ": " +
-                                   ctx.store.netErrMessage() + kUnchanged);
+        // Its rows are written a block at a time.
+        std::optional<BlockRows> scratch;
+        try {
+            scratch.emplace(app::host(plan.scratch));
+        } catch (const store::StoreError& e) {
+            return Status::failure("No se pudo abrir la tabla de trabajo " + plan.scratch + ": " + e.what() +
+                                   kUnchanged);
+        }
         WorkArea& pplan = ctx.store.area(kPreviousPlan);
         WorkArea& pvou = ctx.store.area(kPreviousVou);
         Builder out(*scratch, plan, *date);
@@ -230,13 +261,27 @@ platform::Result<OpeningPlan> prepareOpening(app::Context& ctx, const std::strin
         // Open documents, line by line.
         pplan.setOrder(1);
         pvou.setOrder(0);
+        const store::Field fCuenta = pvou.field("CUENTA"), fMesc = pvou.field("MESC"), fTc = pvou.field("TC"),
+                           fMesv = pvou.field("MESV");
+        // What each account of the lines is, looked up once: 'A' a document account of the
+        // assets, 'P' another document account, ' ' not kept by document (or not in the chart).
+        std::unordered_map<std::string, char> kinds;
+        auto kindOf = [&](std::string_view text) {
+            auto [it, added] = kinds.try_emplace(std::string(text), ' ');
+            if (added) {
+                const std::string cuenta = app::rtrim(std::string(text));
+                if (!cuenta.empty() && pplan.seek(Value(app::padded(cuenta, 10)), false) && pplan.text("CTA") == "S")
+                    it->second = pplan.text("RNF") == "A" ? 'A' : 'P';
+            }
+            return it->second;
+        };
         for (pvou.goTop(); !pvou.eof(); pvou.skip()) {
-            const std::string cuenta = app::rtrim(pvou.text("CUENTA"));
-            if (cuenta.empty() || !pplan.seek(Value(app::padded(cuenta, 10)), false)) continue;
-            if (pplan.text("CTA") != "S") continue;
-            if (!app::rtrim(pvou.text("MESC")).empty() || pvou.num("TC").isZero() || pvou.text("MESV") == "13")
+            if (!app::rtrim(std::string(pvou.text(fMesc))).empty() || pvou.num(fTc).isZero() ||
+                pvou.text(fMesv) == "13")
                 continue;
-            const bool asset = pplan.text("RNF") == "A";
+            const char kind = kindOf(pvou.text(fCuenta));
+            if (kind == ' ') continue;
+            const bool asset = kind == 'A';
             const Decimal& rate = asset ? buy : sell;
             if (rate.isZero())
                 return Status::failure(std::string("El tipo de cambio de apertura ") +
@@ -294,9 +339,9 @@ platform::Result<OpeningPlan> prepareOpening(app::Context& ctx, const std::strin
         plan.credit = out.totals.lc;
         plan.debitD = out.totals.dd;
         plan.creditD = out.totals.dc;
-        // Every row on disk before the write step reads them back.
-        scratch->commit();
-        ctx.store.close(kScratch);
+        // Every row in the file, and the file closed, before the write step reads them back.
+        scratch->flush();
+        scratch.reset();
     } catch (const store::StoreError& e) {
         return Status::failure("No se pudo leer la empresa del año anterior en " + plan.previous + ": " + e.what() +
                                kUnchanged);
@@ -384,16 +429,32 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
         vou.commit();
     };
     try {
+        // The keys of the new lines reach each index once, at the group's end (the lines are
+        // deleted until then, so a failure leaves deleted records whatever keys they lack).
+        struct Group {
+            WorkArea& a;
+            bool open = true;
+            ~Group() {
+                if (open) a.cancelIndexGroup();
+            }
+        };
+        vou.beginIndexGroup();
+        Group group{vou};
+        // The scratch fields that the line holds too, paired once.
+        std::vector<std::pair<store::Field, store::Field>> pairs;
+        for (const auto& f : scratch->fields())
+            if (auto target = vou.findField(f.name)) pairs.push_back({scratch->field(f.name), *target});
+        const store::Field number = vou.field("VOU");
         for (scratch->goTop(); !scratch->eof(); scratch->skip()) {
-            if (!vou.appendBlank())
+            if (!vou.appendBlank(true))
                 throw store::StoreError(store::ErrorKind::Io, "la tabla está en uso: " + ctx.store.netErrMessage());
             added.push_back(vou.recno());
-            vou.markDeleted();
-            for (const auto& f : scratch->fields())
-                if (auto target = vou.findField(f.name)) vou.put(*target, scratch->get(f.name));
-            vou.put("VOU", Value(done.number));
+            for (const auto& [from, to] : pairs) vou.put(to, scratch->get(from));
+            vou.put(number, Value(done.number));
             keepVou.wrote(vou.recno());
         }
+        group.open = false;
+        vou.endIndexGroup();
         vou.commit();
     } catch (const store::StoreError& e) {
         try {
@@ -405,6 +466,8 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
     }
 
     // 2. The counter, the old lines out, the new lines in: in-place writes, undone on failure.
+    // Each phase reaches the disk (commit) before the next begins; within a phase the writes
+    // are flushed record by record and synced once.
     std::vector<std::function<void()>> undo;
     try {
         to.go(toRecord);
@@ -421,23 +484,21 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
             undo.push_back([&vou, r] {
                 vou.go(r);
                 vou.recall();
-                vou.commit();
             });
             keepVou.wrote(r);
             vou.go(r);
             vou.markDeleted();
-            vou.commit();
         }
+        vou.commit();
         for (std::uint32_t r : added) {
             undo.push_back([&vou, r] {
                 vou.go(r);
                 vou.markDeleted();
-                vou.commit();
             });
             vou.go(r);
             vou.recall();
-            vou.commit();
         }
+        vou.commit();
         // 3. The replaced lines kept, once they are gone.
         if (!rows.empty()) {
             const std::string file = app::inFolder(ctx.RUTA, kOpeningRemovedFile);
@@ -453,6 +514,7 @@ platform::Result<OpeningDone> writeOpening(app::Context& ctx, const OpeningPlan&
     } catch (const store::StoreError& e) {
         try {
             for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+            vou.commit();
             dropAdded();
         } catch (const store::StoreError& again) {
             return Status::failure(std::string("No se pudo completar el asiento de apertura (") + e.what() +

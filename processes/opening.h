@@ -16,7 +16,8 @@
 // - The old month-"00" lines are replaced in one step under the file lock of `vou`: the
 //   new lines are appended marked deleted (a failure there leaves only deleted records),
 //   then the counter is advanced, the old lines deleted and the new ones recalled, each an
-//   in-place write that is undone when a later one fails. The removed lines are kept in
+//   in-place write that is undone when a later one fails (the disk synced once a phase, not
+//   once a line: a line's sync would cost the opening minutes). The removed lines are kept in
 //   kOpeningRemovedFile of the company folder once they are gone.
 // - The result line is the balancing figure of the lines written, so the opening voucher
 //   balances in local currency and in dollars (a second, dollar-only result line at rate 0

@@ -8,6 +8,7 @@
 #include "app/company.h"
 #include "app/month.h"
 #include "app/strings.h"
+#include "processes/scratch.h"
 #include "store/error.h"
 #include "store/store.h"
 
@@ -97,18 +98,35 @@ WorkArea* openWork(app::Context& ctx, const std::string& name, std::string& why)
     return w;
 }
 
-void putMovement(WorkArea& w, const Movement& m) {
-    w.put("VOU", Value(m.vou));
-    w.put("MESV", Value(m.mesv));
-    w.put("T", Value(m.t));
-    w.put("FECHA", Value(m.fecha));
-    w.put("FECHAV", Value(m.fechav));
-    w.put("NUMERO", Value(m.numero));
-    w.put("DOC", Value(m.doc));
-    w.put("RUT", Value(m.rut));
-    w.put("RS", Value(m.rs.empty() ? std::string(30, ' ') : m.rs));
-    w.put("MESC", Value(m.mesc));
-    w.put("MONEDA", Value(m.line.moneda));
+// The fields putMovement() writes, looked up once a table.
+struct MovementFields {
+    explicit MovementFields(const WorkArea& w)
+        : vou(w.field("VOU")),
+          mesv(w.field("MESV")),
+          t(w.field("T")),
+          fecha(w.field("FECHA")),
+          fechav(w.field("FECHAV")),
+          numero(w.field("NUMERO")),
+          doc(w.field("DOC")),
+          rut(w.field("RUT")),
+          rs(w.field("RS")),
+          mesc(w.field("MESC")),
+          moneda(w.field("MONEDA")) {}
+    store::Field vou, mesv, t, fecha, fechav, numero, doc, rut, rs, mesc, moneda;
+};
+
+void putMovement(WorkArea& w, const MovementFields& f, const Movement& m) {
+    w.put(f.vou, Value(m.vou));
+    w.put(f.mesv, Value(m.mesv));
+    w.put(f.t, Value(m.t));
+    w.put(f.fecha, Value(m.fecha));
+    w.put(f.fechav, Value(m.fechav));
+    w.put(f.numero, Value(m.numero));
+    w.put(f.doc, Value(m.doc));
+    w.put(f.rut, Value(m.rut));
+    w.put(f.rs, Value(m.rs.empty() ? std::string(30, ' ') : m.rs));
+    w.put(f.mesc, Value(m.mesc));
+    w.put(f.moneda, Value(m.line.moneda));
 }
 
 std::string lower(std::string s) {
@@ -139,8 +157,15 @@ std::vector<Movement> movements(app::Context& ctx, const std::string& cuenta, Li
         }
         return m.fecha.dtos();
     };
-    std::stable_sort(list.begin(), list.end(), [&](const Movement& a, const Movement& b) { return key(a) < key(b); });
-    return list;
+    // Each row's key made once (not twice a comparison), the rows then moved into that order.
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) keys.emplace_back(key(list[i]), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Movement> sorted;
+    sorted.reserve(list.size());
+    for (const auto& k : keys) sorted.push_back(std::move(list[k.second]));
+    return sorted;
 }
 
 Status writeList(app::Context& ctx, const std::vector<Movement>& list) {
@@ -148,18 +173,77 @@ Status writeList(app::Context& ctx, const std::vector<Movement>& list) {
     WorkArea* w = openWork(ctx, "tmplma", why);
     if (!w) return Status::failure("No se puede preparar la lista: su tabla de trabajo tmplma " + why + ".");
     try {
+        ctx.store.close("tmplma");  // emptied; the rows go straight to its file
+        BlockRows rows(app::host(app::inFolder(ctx.TMPRUTA, "tmplma")));
+        const int vou = rows.field("VOU"), mesv = rows.field("MESV"), t = rows.field("T"), fecha = rows.field("FECHA"),
+                  fechav = rows.field("FECHAV"), numero = rows.field("NUMERO"), doc = rows.field("DOC"),
+                  rut = rows.field("RUT"), rs = rows.field("RS"), mesc = rows.field("MESC"),
+                  moneda = rows.field("MONEDA"), cuenta = rows.field("CUENTA"), debe = rows.field("DEBE"),
+                  haber = rows.field("HABER"), glosa = rows.field("GLOSA"), tc = rows.field("TC"),
+                  fechad = rows.field("FECHAD");
         for (const Movement& m : list) {
-            w->appendBlank();
-            putMovement(*w, m);
-            w->put("CUENTA", Value(m.line.cuenta));
-            w->put("DEBE", Value(m.line.debe));
-            w->put("HABER", Value(m.line.haber));
-            w->put("GLOSA", Value(m.glosa));
-            w->put("TC", Value(m.line.tc));
-            w->put("FECHAD", Value(m.fechad));
+            rows.start();
+            rows.put(vou, Value(m.vou));
+            rows.put(mesv, Value(m.mesv));
+            rows.put(t, Value(m.t));
+            rows.put(fecha, Value(m.fecha));
+            rows.put(fechav, Value(m.fechav));
+            rows.put(numero, Value(m.numero));
+            rows.put(doc, Value(m.doc));
+            rows.put(rut, Value(m.rut));
+            rows.put(rs, Value(m.rs.empty() ? std::string(30, ' ') : m.rs));
+            rows.put(mesc, Value(m.mesc));
+            rows.put(moneda, Value(m.line.moneda));
+            rows.put(cuenta, Value(m.line.cuenta));
+            rows.put(debe, Value(m.line.debe));
+            rows.put(haber, Value(m.line.haber));
+            rows.put(glosa, Value(m.glosa));
+            rows.put(tc, Value(m.line.tc));
+            rows.put(fechad, Value(m.fechad));
+            rows.add();
         }
-        w->commit();
-        ctx.store.close("tmplma");
+        rows.flush();
+    } catch (const store::StoreError& e) {
+        closeQuietly(ctx, "tmplma");
+        return Status::failure(std::string("No se pudo escribir la lista de movimientos: ") + e.what());
+    }
+    return Status();
+}
+
+std::vector<std::size_t> markedInList(std::vector<Movement>& list, const Movement& row, const std::string& mesc) {
+    const Movement marked = row;  // `row` may be one of the list's own rows
+    std::vector<std::size_t> reached;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Movement& other = list[i];
+        if (other.mesv == marked.mesv && other.t == marked.t && other.vou == marked.vou &&
+            other.numero == marked.numero) {
+            other.mesc = app::padded(mesc, 2);
+            reached.push_back(i);
+        }
+    }
+    return reached;
+}
+
+Status updateList(app::Context& ctx, const std::vector<Movement>& list, const std::vector<std::size_t>& rows) {
+    if (ctx.store.find("tmplma")) ctx.store.close("tmplma");
+    WorkArea* w = nullptr;
+    try {
+        w = ctx.store.use(app::host(app::inFolder(ctx.TMPRUTA, "tmplma")), "tmplma", false);
+    } catch (const store::StoreError&) {
+        w = nullptr;  // written whole below, which tells what is wrong
+    }
+    if (!w || w->recCount() != list.size()) {
+        closeQuietly(ctx, "tmplma");
+        return writeList(ctx, list);
+    }
+    try {
+        const store::Field mesc = w->field("MESC");
+        for (std::size_t i : rows) {
+            if (i >= list.size()) continue;
+            w->go(static_cast<std::uint32_t>(i + 1));
+            w->put(mesc, Value(list[i].mesc));
+        }
+        ctx.store.close("tmplma");  // written as it closes; a work table is not synced a mark
     } catch (const store::StoreError& e) {
         closeQuietly(ctx, "tmplma");
         return Status::failure(std::string("No se pudo escribir la lista de movimientos: ") + e.what());
@@ -257,9 +341,10 @@ Status writeStatement(app::Context& ctx, const Statement& s) {
             w->put("GLOSA", Value(std::string(summary[i].first)));
             w->put("DEBE", Value(summary[i].second));
         }
+        const MovementFields f(*w);
         for (const Statement::Row& r : s.rows) {
             w->appendBlank();
-            putMovement(*w, r.movement);
+            putMovement(*w, f, r.movement);
             w->put("TIPO", Value(r.tipo));
             w->put("DEBE", Value(r.amount));
             w->put("GLOSA", Value(" " + lower(app::rtrim(r.movement.glosa))));

@@ -49,6 +49,17 @@ std::vector<Movement> movements(app::Context& ctx, const std::string& cuenta, Li
 // around the write); the failure names the table.
 platform::Status writeList(app::Context& ctx, const std::vector<Movement>& list);
 
+// After `row` was reconciled with `mesc`: the rows of the list the mark reached (the lines
+// of the movement's voucher with its document number) take the month; returns their
+// positions in the list.
+std::vector<std::size_t> markedInList(std::vector<Movement>& list, const Movement& row, const std::string& mesc);
+
+// Writes the reconciliation month of the rows at `rows` into tmplma as writeList() left it
+// for the same list (position i is record i + 1), instead of writing the whole list again
+// after every mark; the whole list when tmplma does not hold as many rows. The failure
+// names the table.
+platform::Status updateList(app::Context& ctx, const std::vector<Movement>& list, const std::vector<std::size_t>& rows);
+
 // "Mes de Conciliación": blank, or "00".."13" not earlier than the movement's month.
 bool validReconciliationMonth(const std::string& mesc, const std::string& mesv);
 

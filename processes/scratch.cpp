@@ -41,4 +41,44 @@ ScratchTable::~ScratchTable() {
     if (created_) std::filesystem::remove(path_, ec);
 }
 
+BlockRows::BlockRows(const std::string& path) : file_(store::Store::resolve(path, ".dbf"), store::OpenMode::Exclusive) {
+    start();
+}
+
+int BlockRows::field(std::string_view name) const {
+    const int f = file_.fieldIndex(name);
+    if (f < 0)
+        throw store::StoreError(store::ErrorKind::NoField,
+                                "La tabla " + file_.path() + " no tiene el campo " + std::string(name));
+    return f;
+}
+
+void BlockRows::start() { row_.assign(file_.blankRecord().begin(), file_.blankRecord().end()); }
+
+void BlockRows::put(int f, const store::Value& v) {
+    store::fieldcodec::write(file_.fields()[static_cast<std::size_t>(f)], row_.data(), v, file_.path());
+}
+
+std::string_view BlockRows::text(int f) const {
+    return store::fieldcodec::readText(file_.fields()[static_cast<std::size_t>(f)], row_.data());
+}
+
+store::Decimal BlockRows::num(int f) const {
+    return store::fieldcodec::readNum(file_.fields()[static_cast<std::size_t>(f)], row_.data());
+}
+
+void BlockRows::add() {
+    pending_.insert(pending_.end(), row_.begin(), row_.end());
+    if (pending_.size() >= kBlock * row_.size()) flush();
+}
+
+void BlockRows::flush() {
+    if (pending_.empty()) return;
+    const auto n = static_cast<std::uint32_t>(pending_.size() / row_.size());
+    std::vector<char> block;
+    block.swap(pending_);  // a failed block is not written twice
+    if (file_.appendMany(block.data(), n) == 0)
+        throw store::StoreError(store::ErrorKind::Io, "No se pudo agregar una fila a " + file_.path());
+}
+
 }  // namespace processes

@@ -182,12 +182,8 @@ void P_CONCI(app::Context& ctx) {
             ui::stop(s.message(), title);
         } else {
             // Every line the mark reached: the movement's voucher lines with its number.
-            const Movement marked = *m;
-            for (Movement& other : list)
-                if (other.mesv == marked.mesv && other.t == marked.t && other.vou == marked.vou &&
-                    other.numero == marked.numero)
-                    other.mesc = app::padded(*month, 2);
-            if (platform::Status w = writeList(ctx, list); !w) ui::stop(w.message(), title);
+            const std::vector<std::size_t> reached = markedInList(list, *m, *month);
+            if (platform::Status w = updateList(ctx, list, reached); !w) ui::stop(w.message(), title);
         }
         browse->refresh();
         d.refresh(181);

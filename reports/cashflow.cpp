@@ -59,20 +59,27 @@ std::vector<CashLine> readLines(Run& run) {
     store::WorkArea& vou = run.ctx.store.area("vou");
     const store::WorkArea::Cursor keep = vou.cursor();
     vou.clearScopes();
-    vou.setOrder(1);
     const store::Field mesvF = vou.field("MESV"), cuentaF = vou.field("CUENTA"), feF = vou.field("FE"),
                        monedaF = vou.field("MONEDA"), debeF = vou.field("DEBE"), haberF = vou.field("HABER"),
                        tcF = vou.field("TC");
     std::vector<CashLine> out;
-    if (run.accumulated()) vou.goTop();
-    else vou.seek(Value(run.month), false);
-    for (; !vou.eof(); vou.skip()) {
-        const std::string mesv(vou.text(mesvF));
-        if (run.accumulated() ? mesv > run.month : mesv != run.month) break;
-        const std::string fe = app::rtrim(std::string(vou.text(feF)));
-        if (fe.empty()) continue;
-        out.push_back({app::rtrim(std::string(vou.text(cuentaF))), fe, std::string(vou.text(monedaF)), vou.num(debeF),
-                       vou.num(haberF), vou.num(tcF)});
+    auto take = [&] {
+        const std::string_view fe = vou.text(feF);
+        if (fe.find_first_not_of(' ') == std::string_view::npos) return;
+        out.push_back({app::rtrim(std::string(vou.text(cuentaF))), app::rtrim(std::string(fe)),
+                       std::string(vou.text(monedaF)), vou.num(debeF), vou.num(haberF), vou.num(tcF)});
+    };
+    if (run.accumulated()) {
+        // Every month up to the working month: the table read straight through (the sums do
+        // not depend on the order of the lines), not along order 1.
+        vou.setOrder(0);
+        for (vou.goTop(); !vou.eof(); vou.skip())
+            if (vou.text(mesvF) <= std::string_view(run.month)) take();
+    } else {
+        vou.setOrder(1);
+        for (vou.seek(Value(run.month), false); !vou.eof() && vou.text(mesvF) == std::string_view(run.month);
+             vou.skip())
+            take();
     }
     vou.restore(keep, false);
     return out;

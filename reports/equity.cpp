@@ -53,17 +53,20 @@ std::vector<EquityMovement> readMovements(Run& run) {
     store::WorkArea& vou = run.ctx.store.area("vou");
     const store::WorkArea::Cursor keep = vou.cursor();
     vou.clearScopes();
-    vou.setOrder(1);
+    // The table read straight through, not along order 1: the sums do not depend on the order
+    // of the lines, and the messages name each code once, in code order.
+    vou.setOrder(0);
     const store::Field mesvF = vou.field("MESV"), cuentaF = vou.field("CUENTA"), feF = vou.field("FE"),
                        monedaF = vou.field("MONEDA"), debeF = vou.field("DEBE"), haberF = vou.field("HABER"),
                        tcF = vou.field("TC");
+    const std::string_view month(run.month);
     std::vector<EquityMovement> out;
     for (vou.goTop(); !vou.eof(); vou.skip()) {
-        if (std::string(vou.text(mesvF)) > run.month) break;
-        const std::string fe = app::rtrim(std::string(vou.text(feF)));
-        if (fe.empty()) continue;
-        out.push_back({app::rtrim(std::string(vou.text(cuentaF))), fe, std::string(vou.text(monedaF)), vou.num(debeF),
-                       vou.num(haberF), vou.num(tcF)});
+        if (vou.text(mesvF) > month) continue;
+        const std::string_view fe = vou.text(feF);
+        if (fe.find_first_not_of(' ') == std::string_view::npos) continue;
+        out.push_back({app::rtrim(std::string(vou.text(cuentaF))), app::rtrim(std::string(fe)),
+                       std::string(vou.text(monedaF)), vou.num(debeF), vou.num(haberF), vou.num(tcF)});
     }
     vou.restore(keep, false);
     return out;
@@ -170,16 +173,18 @@ Equity buildEquity(std::vector<EquityLine> stored, const std::vector<EquityMovem
         if (it == byCode.end()) continue;
         EquityLine& l = e.lines[it->second];
         if (charAt(l.codigo, 0) != 'N' || subtotal(l.codigo)) {
-            if (told.insert(l.codigo).second)
-                e.messages.push_back("El código " + l.codigo +
-                                     " de las líneas del diario no es una línea de "
-                                     "movimientos del E.C.P.N.: sus importes no se suman.");
+            told.insert(l.codigo);
             continue;
         }
         Decimal amount = m.haber.rounded(2) - m.debe.rounded(2);
         if (m.moneda == "D") amount = (amount * m.tc).rounded(2);
         l.amounts[column] += amount;
     }
+    // Each code told once, in code order, whatever the order of the lines.
+    for (const std::string& code : told)
+        e.messages.push_back("El código " + code +
+                             " de las líneas del diario no es una línea de "
+                             "movimientos del E.C.P.N.: sus importes no se suman.");
     if (result) {
         auto it = byCode.find("N105");
         if (it != byCode.end()) e.lines[it->second].amounts[kResultColumn] = *result;

@@ -11,7 +11,7 @@
 //   workstations computing at once each get their own statement, and the typed opening
 //   amounts never change by a run.
 // - Voucher amounts add only into movement lines ("N", not a "..99" subtotal): a code that
-//   names an opening line or a subtotal adds nothing and is told.
+//   names an opening line or a subtotal adds nothing and is told (once, in code order).
 #pragma once
 
 #include <array>

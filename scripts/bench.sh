@@ -58,6 +58,8 @@ benches=(
     "sunat|electronic books, their validator, the SIRE purchases register and the proposal comparison"
     "import|import of electronic invoices (UBL XML)"
     "destinations|destination entries and nature-versus-function analysis"
+    "year|opening entry and bank reconciliation"
+    "statements|financial statements"
 )
 targets=(qrx_bench_gen qrx_bench_store qrx_bench_sqlite)
 titles=""

@@ -24,6 +24,12 @@
 // the count back. Pack writes the kept records to a new file that replaces the
 // table only when complete; an index rebuild writes a new index file the same way.
 //
+// An index group (beginIndexGroup .. endIndexGroup) holds every index locked for update
+// over many records: step 1 of each record only changes the page caches, and step 3 is
+// made once, for each index, when the group ends; a failure drops the group's changes of
+// the indexes not yet written, so the group's records may then lack keys (their writer
+// writes them deleted until the group ended).
+//
 // What another workstation sees if this process dies between the steps: after 1,
 // nothing (the index changes were only in memory; the index lock goes with the
 // process). Between 2 and 3: the new record with the old index entry, or none; its
@@ -832,6 +838,7 @@ void WorkArea::flush() {
                 // the index could not be read again; its next use says so
             }
         }
+        if (grouped_) cancelIndexGroup();
         try {
             load(recno, true);  // show the record as the file holds it
         } catch (...) {
@@ -847,10 +854,8 @@ void WorkArea::flush() {
             if (before == now && (!now || key == oldKeys_[i])) continue;
             changes.push_back({&o, before, now, std::move(key)});
         }
-        std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
-            return a.order->name != b.order->name ? a.order->name < b.order->name
-                                                  : a.order->index->path() < b.order->index->path();
-        });
+        std::sort(changes.begin(), changes.end(),
+                  [](const Change& a, const Change& b) { return byFile(*a.order, *b.order); });
         for (Change& c : changes) {
             std::size_t i = static_cast<std::size_t>(c.order - orders_.data());
             c.order->index->beginUpdate();
@@ -879,7 +884,68 @@ void WorkArea::commit() {
     dbf_->sync();
 }
 
-bool WorkArea::appendBlank() {
+bool WorkArea::byFile(const Order& a, const Order& b) {
+    return a.name != b.name ? a.name < b.name : a.index->path() < b.index->path();
+}
+
+std::vector<WorkArea::Order*> WorkArea::ordersByFile() {
+    std::vector<Order*> sorted;
+    for (Order& o : orders_) sorted.push_back(&o);
+    std::sort(sorted.begin(), sorted.end(), [](const Order* a, const Order* b) { return byFile(*a, *b); });
+    return sorted;
+}
+
+void WorkArea::beginIndexGroup() {
+    if (readOnly()) throw StoreError(ErrorKind::Usage, "La tabla " + path() + " está abierta solo para lectura");
+    if (grouped_) throw StoreError(ErrorKind::Usage, "Ya hay un grupo de cambios abierto en " + path());
+    flush();
+    const std::vector<Order*> sorted = ordersByFile();
+    std::size_t begun = 0;
+    try {
+        for (Order* o : sorted) {
+            o->index->beginUpdate();
+            ++begun;
+        }
+    } catch (...) {
+        for (std::size_t k = 0; k < begun; ++k) sorted[k]->index->cancelUpdate();
+        throw;
+    }
+    grouped_ = true;
+}
+
+void WorkArea::endIndexGroup() {
+    if (!grouped_) throw StoreError(ErrorKind::Usage, "No hay un grupo de cambios abierto en " + path());
+    flush();  // the last record (a failure there cancels the group)
+    grouped_ = false;
+    std::optional<StoreError> failed;
+    for (Order* o : ordersByFile()) {
+        if (!o->index->updating()) continue;
+        if (failed) {
+            o->index->cancelUpdate();
+            continue;
+        }
+        try {
+            o->index->endUpdate();
+        } catch (const StoreError& e) {
+            failed = e;
+        }
+    }
+    if (failed) throw *failed;
+}
+
+void WorkArea::cancelIndexGroup() noexcept {
+    if (!grouped_) return;
+    grouped_ = false;
+    for (Order& o : orders_) {
+        try {
+            if (o.index->updating()) o.index->cancelUpdate();
+        } catch (...) {
+            // the index could not be read again; its next use says so
+        }
+    }
+}
+
+bool WorkArea::appendBlank(bool deleted) {
     if (readOnly()) throw StoreError(ErrorKind::Usage, "La tabla " + path() + " está abierta solo para lectura");
     flush();
     if (shared() && !fileLocked_) {
@@ -889,15 +955,17 @@ bool WorkArea::appendBlank() {
     // In shared mode the new record is locked before it is written; when another
     // workstation's file lock stands in the way, nothing is appended.
     const bool lockNew = shared() && !fileLocked_;
-    std::uint32_t n = dbf_->append(dbf_->blankRecord().data(), lockNew);
+    std::string blank = dbf_->blankRecord();
+    if (deleted) blank[0] = '*';
+    std::uint32_t n = dbf_->append(blank.data(), lockNew);
     if (n == 0) {
         store_.setNetErr(true);
         return false;
     }
     store_.setNetErr(false);
     if (lockNew) lockedRecords_.push_back(n);
-    std::memcpy(buf_.data(), dbf_->blankRecord().data(), buf_.size());
-    oldImage_ = dbf_->blankRecord();
+    std::memcpy(buf_.data(), blank.data(), buf_.size());
+    oldImage_ = blank;
     rec_ = view_->data = buf_.data();
     view_->recno = n;
     eof_ = bof_ = false;

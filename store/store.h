@@ -141,7 +141,9 @@ public:
     void recall();
     // Appends a blank record and makes it current (locked when shared). False when
     // another workstation held the table's header: the store's network-error flag is set.
-    bool appendBlank();
+    // With `deleted` the record is marked deleted as it reaches the file, so that a failure
+    // before its values are written never leaves a blank record in sight.
+    bool appendBlank(bool deleted = false);
     void pack();  // exclusive
     // Packs keeping only the records `keep` accepts (deleted records are dropped before it
     // is asked), reading and writing the table once: while `keep` runs the work area
@@ -160,6 +162,20 @@ public:
     void unlock();
     bool isLocked() const;  // may the current record be written now?
     void commit();
+
+    // ---- many writes, their index changes written once
+    // Between beginIndexGroup() and endIndexGroup() every order's index is held for update
+    // (locked once, in the order flush() takes them) and the index changes of every record
+    // written meanwhile stay in the indexes' page caches; endIndexGroup() writes each index
+    // once. For long runs of appends made under the table's file lock (or exclusively): other
+    // workstations wait for the indexes until the group ends. When a write inside the group
+    // fails, or an index cannot be written at the end, the group's changes of every index not
+    // yet written are dropped, so the records written in the group may lack their keys: write
+    // them deleted until the group has ended (the next index rebuild takes them in).
+    // cancelIndexGroup() drops the group's index changes; it never throws.
+    void beginIndexGroup();
+    void endIndexGroup();
+    void cancelIndexGroup() noexcept;
 
     // Compiles an expression over this table (other tables by alias->field).
     Expr compile(std::string_view text) const { return Expr::compile(text, *this); }
@@ -207,6 +223,9 @@ private:
     void requireLock() const;
     void rebuildOrders();
     void buildOrders(const std::vector<IndexSpec>& specs, bool shareParts);
+    std::vector<Order*> ordersByFile();
+    // The order indexes are locked in: by name, then by file.
+    static bool byFile(const Order& a, const Order& b);
     void positionByKey(const std::string& key, bool soft);
 
     Store& store_;
@@ -233,6 +252,7 @@ private:
     std::vector<char> oldIn_;
     std::vector<std::uint32_t> lockedRecords_;
     bool fileLocked_ = false;
+    bool grouped_ = false;  // between beginIndexGroup() and endIndexGroup()
 };
 
 class Store {

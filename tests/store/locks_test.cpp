@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "helpers.h"
+#include "store/faults.h"
 #include "store/store.h"
 
 using namespace store;
@@ -22,7 +23,8 @@ namespace {
 class TwoStations : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::makeAccounts(dir.file("zdr_plan"), {{"10", "CAJA"}, {"12", "CLIENTES"}, {"42", "PROVEEDORES"}});
+        testing_support::makeAccounts(dir.file("zdr_plan"),
+                                      {{"10", "CAJA"}, {"12", "CLIENTES"}, {"42", "PROVEEDORES"}});
         {
             Store s;
             s.use(dir.file("zdr_plan"), "plan", false)->createIndex(dir.file("plan1"), "cuenta");
@@ -364,3 +366,51 @@ INSTANTIATE_TEST_SUITE_P(LifeAndWriter, SharedWalks, ::testing::Combine(::testin
                          });
 
 }  // namespace
+
+// ---- many appends with their index changes grouped
+
+// Appends `n` accounts "5000".. under the file lock of `a`, inside an index group.
+void appendGrouped(WorkArea& a, int n) {
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(a.appendBlank());
+        a.put("CUENTA", Value(std::to_string(5000 + i)));
+        a.put("NOMBRE", Value(std::string("GRUPO")));
+    }
+}
+
+TEST_F(TwoStations, AGroupWritesItsKeysOnceAndTheOtherStationFindsThemAll) {
+    ASSERT_TRUE(a->fileLock());
+    a->beginIndexGroup();
+    appendGrouped(*a, 300);  // many leaves' worth of keys
+    a->endIndexGroup();
+    a->unlock();
+    EXPECT_EQ(a->checkOrder(1), "");
+    for (int i = 0; i < 300; i += 37) {
+        EXPECT_TRUE(b->seek(std::to_string(5000 + i))) << i;
+        EXPECT_EQ(b->text("NOMBRE").substr(0, 5), "GRUPO");
+    }
+    EXPECT_TRUE(b->seek("12"));  // what was there before is still found
+}
+
+// A cancelled group, or one whose write fails, leaves every index the sound tree it was:
+// the group's records are in the table without keys (their writer wrote them deleted), and
+// the check says so until the next rebuild.
+TEST_F(TwoStations, AFailedGroupLeavesTheIndexAsItWas) {
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a write fails" : "cancelled");
+        ASSERT_TRUE(a->fileLock());
+        a->beginIndexGroup();
+        appendGrouped(*a, 50);
+        if (failing) {
+            store::faults::arm(store::faults::Call::Write, 1, store::faults::Failure::DiskFull, true);
+            EXPECT_THROW(a->endIndexGroup(), StoreError);
+            store::faults::disarm();
+        } else {
+            a->cancelIndexGroup();
+        }
+        a->unlock();
+        EXPECT_FALSE(b->seek("5000"));
+        EXPECT_TRUE(b->seek("42"));
+        EXPECT_NE(a->checkOrder(1), "");  // the group's records lack keys
+    }
+}

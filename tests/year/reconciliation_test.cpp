@@ -236,6 +236,47 @@ TEST_F(Bank, TheListHoldsEveryMovementOfTheMonthAndTheUnreconciledBefore) {
     ASSERT_TRUE(processes::writeList(ctx(), processes::movements(ctx(), "104101", ListOrder::Date)).ok());
 }
 
+// After a mark the list's table takes the month on the rows the mark reached, as writing the
+// whole list again would give; a table written from another list is written whole.
+TEST_F(Bank, AMarkUpdatesTheRowsItReachedInTheListTable) {
+    const auto first = bank("04", 5, "104101", "0", "100", "07", "CH-7");
+    bank("04", 5, "104101", "0", "60", "07", "CH-7");
+    bank("04", 6, "104101", "0", "30", "07", "CH-8");
+    month(4);
+    std::vector<Movement> list = processes::movements(ctx(), "104101", ListOrder::Date);
+    ASSERT_EQ(list.size(), 3u);
+    ASSERT_TRUE(processes::writeList(ctx(), list).ok());
+    auto listTable = [this] {
+        std::vector<std::string> rows;
+        store::WorkArea* w = ctx().store.use(app::host(app::inFolder(ctx().TMPRUTA, "tmplma")), "tmplma", false);
+        EXPECT_NE(w, nullptr);
+        if (!w) return rows;
+        w->forEach([&] {
+            std::string row;
+            for (const auto& f : w->fields()) row += w->get(f.name).toDisplay() + "|";
+            rows.push_back(row);
+        });
+        ctx().store.close("tmplma");
+        return rows;
+    };
+    reconcile(first, "05");
+    std::size_t at = 0;
+    while (at < list.size() && list[at].recno != first) ++at;
+    ASSERT_LT(at, list.size());
+    const std::vector<std::size_t> reached = processes::markedInList(list, list[at], "05");
+    EXPECT_EQ(reached.size(), 2u);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list[i].mesc, list[i].numero.substr(0, 4) == "CH-7" ? "05" : "  ") << i;
+    ASSERT_TRUE(processes::updateList(ctx(), list, reached).ok());
+    const std::vector<std::string> updated = listTable();
+    ASSERT_TRUE(processes::writeList(ctx(), list).ok());
+    EXPECT_EQ(updated, listTable());
+
+    ASSERT_TRUE(processes::writeList(ctx(), {list.front()}).ok());
+    ASSERT_TRUE(processes::updateList(ctx(), list, reached).ok());
+    EXPECT_EQ(listTable(), updated);
+}
+
 TEST_F(Bank, MarkingAMovementMarksItsVoucherLinesOnTheAccountWithItsNumber) {
     const auto first = co.add({.mesv = "04",
                                .t = "03",
