@@ -19,6 +19,7 @@
 #   QRX_BENCH_REPS  repetitions of each benchmark, the median reported (default 3)
 #   QRX_BENCH_SYNC_LIMIT  seconds after which SQLite's synchronous per-row inserts stop (default 300)
 #   QRX_BENCH_CHECK 0 skips checking the seven orders against the table after the appends
+#   QRX_BENCH_OUT   the folder of the raw outputs and results.md (default build-bench/bench-results)
 #
 # The raw outputs (Google Benchmark JSON and console text) and results.md are
 # left in build-bench/bench-results/.
@@ -27,7 +28,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 rows=${QRX_BENCH_ROWS:-1000000}
-out="$build/bench-results"
+out=${QRX_BENCH_OUT:-$build/bench-results}
 
 if [[ -n "${QRX_BENCH_DIR:-}" ]]; then
     data=$QRX_BENCH_DIR
