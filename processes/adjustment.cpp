@@ -13,6 +13,7 @@
 #include "processes/generated.h"
 #include "processes/scratch.h"
 #include "store/error.h"
+#include "store/keep_current.h"
 #include "store/store.h"
 #include "ui/text.h"
 #include "vouchers/deletion.h"
@@ -444,21 +445,6 @@ vouchers::LineFields lineFields(const Settings& s, int number, const Row& r) {
             {"MESC", Value(r.mesc)}};
 }
 
-// Puts the store's current table back when a run ends.
-class KeepCurrent {
-public:
-    explicit KeepCurrent(store::Store& s) : store_(s) {
-        if (s.hasCurrent()) alias_ = s.current().alias();
-    }
-    ~KeepCurrent() {
-        if (!alias_.empty() && store_.find(alias_)) store_.select(alias_);
-    }
-
-private:
-    store::Store& store_;
-    std::string alias_;
-};
-
 }  // namespace
 
 std::string phaseName(Phase p) {
@@ -606,7 +592,7 @@ Status removeEarlierRun(app::Context& ctx, const std::vector<int>& numbers) {
 }
 
 RunResult runAdjustment(app::Context& ctx, const Settings& s) {
-    KeepCurrent keep(ctx.store);
+    store::KeepCurrent keep(ctx.store);
     RunResult result;
     for (int i = 0; i < kPhases && result.ok(); ++i) {
         const Phase p = static_cast<Phase>(i);

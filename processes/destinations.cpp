@@ -11,6 +11,7 @@
 #include "processes/generated.h"
 #include "processes/scratch.h"
 #include "store/error.h"
+#include "store/keep_current.h"
 #include "store/store.h"
 #include "ui/text.h"
 #include "vouchers/deletion.h"
@@ -120,21 +121,6 @@ int linesOf(app::Context& ctx, const std::string& key) {
         return n;
     });
 }
-
-// Puts the store's current table back when a run ends.
-class KeepCurrent {
-public:
-    explicit KeepCurrent(store::Store& s) : store_(s) {
-        if (s.hasCurrent()) alias_ = s.current().alias();
-    }
-    ~KeepCurrent() {
-        if (!alias_.empty() && store_.find(alias_)) store_.select(alias_);
-    }
-
-private:
-    store::Store& store_;
-    std::string alias_;
-};
 
 }  // namespace
 
@@ -305,7 +291,7 @@ Status removeEarlierDestinations(app::Context& ctx, const DestinationSettings& s
 }
 
 DestinationRun runDestinations(app::Context& ctx, const DestinationSettings& s, const DestinationPlan& plan) {
-    KeepCurrent keep(ctx.store);
+    store::KeepCurrent keep(ctx.store);
     DestinationRun run;
     const std::vector<DestinationLine> lines = destinationLines(plan, s.loss);
     run.lines = static_cast<int>(lines.size());

@@ -9,6 +9,7 @@
 #include "app/company.h"
 #include "app/strings.h"
 #include "masters/lookups.h"
+#include "store/keep_current.h"
 #include "store/store.h"
 #include "ui/backend.h"
 #include "ui/binding.h"
@@ -28,23 +29,6 @@ using app::blank;
 using store::Decimal;
 using store::Value;
 using store::WorkArea;
-
-// The lookups leave the counterparty table current; the caller's table is made current again.
-class KeepCurrent {
-public:
-    explicit KeepCurrent(store::Store& s) : store_(s) {
-        if (s.hasCurrent()) alias_ = s.current().alias();
-    }
-    ~KeepCurrent() {
-        if (!alias_.empty() && store_.find(alias_)) store_.select(alias_);
-    }
-    KeepCurrent(const KeepCurrent&) = delete;
-    KeepCurrent& operator=(const KeepCurrent&) = delete;
-
-private:
-    store::Store& store_;
-    std::string alias_;
-};
 
 // The document data both dialogs edit, taken from the carried data and given back on accept.
 struct Document {
@@ -155,7 +139,7 @@ WorkArea* openPickerTable(app::Context& ctx) {
 }  // namespace
 
 bool PDD(app::Context& ctx, const std::string& cuenta) {
-    KeepCurrent current(ctx.store);
+    store::KeepCurrent current(ctx.store);
     app::VoucherGlobals& g = ctx.voucher;
     const std::string kind = accountKind(ctx, cuenta);
     Document v = Document::carried(g);
@@ -184,7 +168,7 @@ bool PDD(app::Context& ctx, const std::string& cuenta) {
 }
 
 std::optional<std::string> DRUT(app::Context& ctx) {
-    KeepCurrent current(ctx.store);
+    store::KeepCurrent current(ctx.store);
     std::string rut(11, ' ');
     ui::Dialog d("DATORUT", "PROVEEDOR / CLIENTE");
     d.edit(116, "Código", ui::bindText(rut, 11)).Row(0).Valid([&] {
@@ -208,7 +192,7 @@ std::optional<std::string> DRUT(app::Context& ctx) {
 }
 
 bool PDP(app::Context& ctx, const std::string& cuenta) {
-    KeepCurrent current(ctx.store);
+    store::KeepCurrent current(ctx.store);
     app::VoucherGlobals& g = ctx.voucher;
     WorkArea* ldg = openPickerTable(ctx);
     if (!ldg) return false;
@@ -272,7 +256,7 @@ bool PDP(app::Context& ctx, const std::string& cuenta) {
 }
 
 bool PDL(app::Context& ctx, char kind, const std::string& tl, const std::string& cuenta, std::uint32_t editing) {
-    KeepCurrent current(ctx.store);
+    store::KeepCurrent current(ctx.store);
     app::VoucherGlobals& g = ctx.voucher;
     const bool documentAccount = accountKind(ctx, cuenta) == "S";
     const std::string t = app::padded(tl, 1);
